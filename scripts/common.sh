@@ -1,0 +1,35 @@
+# Shared by run.sh and test.sh: installs what the program needs from Debian's
+# packages and builds it with CMake.
+
+RUN_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-translations-l10n libexiv2-dev
+  fonts-ipafont-gothic
+)
+TEST_PACKAGES=(
+  xvfb xauth x11-apps imagemagick poppler-utils
+  cups cups-client printer-driver-cups-pdf
+  chromium
+)
+
+# Installs the packages that are missing; apt's lists are refreshed only when
+# something has to be installed.
+ensure_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}

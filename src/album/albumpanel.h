@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace rumika {
+
+class Album;
+class AlbumStore;
+class Prompts;
+
+// The album panel on the main window's top-left corner: the one place where the
+// user names, opens, saves and deletes albums. The same panel opens and saves;
+// the caption of its main button is its mode.
+class AlbumPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Mode { SaveMode = 9, OpenMode = 10 };
+
+    AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const QString &dataFolder,
+               QWidget *parent = nullptr);
+
+    // Shows the panel for saving (9) or opening (10) with the album list read anew,
+    // the name box focused and its text selected.
+    void showPanel(int mode);
+    void refreshList();
+
+    QLabel *heading() const { return m_heading; }
+    QLabel *folderLabel() const { return m_folderLabel; }
+    QListWidget *fileList() const { return m_fileList; }
+    QLineEdit *nameBox() const { return m_nameBox; }
+    QPushButton *mainButton() const { return m_mainButton; }
+    QPushButton *deleteButton() const { return m_deleteButton; }
+
+    // Opens or saves, as the main button says, and hides the panel.
+    void openOrSave();
+    // Deletes the named album after asking; the panel stays.
+    void deleteNamed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Album &m_album;
+    AlbumStore &m_store;
+    Prompts &m_prompts;
+    QString m_dataFolder;
+    QLabel *m_heading;
+    QLabel *m_folderLabel;
+    QListWidget *m_fileList;
+    QLineEdit *m_nameBox;
+    QPushButton *m_mainButton;
+    QPushButton *m_deleteButton;
+};
+
+} // namespace rumika

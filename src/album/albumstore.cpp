@@ -1,0 +1,342 @@
+#include "album/albumstore.h"
+
+#include "album/album.h"
+#include "album/albumfile.h"
+#include "album/workfiles.h"
+#include "pictures/picturefile.h"
+#include "pictures/slotpictureloader.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/prompts.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentMap>
+#include <cstdio>
+#include <vector>
+
+namespace rumika {
+
+namespace {
+
+const QString NotFoundText = QStringLiteral("ファイルがありません");
+const QString OpenTitle = QStringLiteral("開く");
+const QString SaveTitle = QStringLiteral("保存");
+
+// The journal of a save under way lies in the album's picture folder, where the
+// album list does not show it. It holds the hash of the new album file, then one
+// line per slot file: "put 007" (007.new becomes 007) or "drop 007".
+const QString JournalName = QStringLiteral("saving.journal");
+const QString NewSuffix = QStringLiteral(".new");
+
+QChar widenChar(QChar c)
+{
+    static const QString halfKana = QStringLiteral("｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ");
+    static const QString fullKana = QStringLiteral("。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+    const ushort u = c.unicode();
+    if (u == '\\')
+        return QChar(0xFFE5);
+    if (u == ' ')
+        return QChar(0x3000);
+    if (u >= 0x21 && u <= 0x7E)
+        return QChar(u - 0x21 + 0xFF01);
+    const qsizetype kana = halfKana.indexOf(c);
+    if (kana >= 0)
+        return fullKana.at(kana);
+    return c;
+}
+
+QByteArray hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    // rename(2) replaces the target in one step; QFile::rename refuses to.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+struct LoadedSlot
+{
+    int slot = 0;
+    bool present = false;     // the album has a file for the slot
+    std::optional<SlotPictureData> picture;
+    bool copied = false;
+};
+
+} // namespace
+
+bool albumNameNeedsWidening(const QString &name)
+{
+    static const QString reserved = QStringLiteral("\\/:,;*?<>|\"");
+    for (const QChar c : name)
+        if (reserved.contains(c))
+            return true;
+    // "." and ".." would name the data folder or its parent.
+    return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
+QString widenAlbumName(const QString &name)
+{
+    QString wide;
+    wide.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        QChar c = widenChar(name.at(i));
+        // A half-width voiced mark joins the kana before it where a full-width
+        // voiced kana exists (ｶﾞ becomes ガ, not カ゛).
+        if (i + 1 < name.size() && (name.at(i + 1) == QChar(0xFF9E) || name.at(i + 1) == QChar(0xFF9F))) {
+            const QString joined = QString(c).append(name.at(i + 1) == QChar(0xFF9E) ? QChar(0x3099) : QChar(0x309A))
+                                       .normalized(QString::NormalizationForm_C);
+            if (joined.size() == 1) {
+                wide += joined;
+                ++i;
+                continue;
+            }
+        }
+        wide += c;
+    }
+    return wide;
+}
+
+AlbumStore::AlbumStore(const Context &context)
+    : m_context(context)
+{
+}
+
+QString AlbumStore::albumFile(const QString &name) const
+{
+    return m_context.dataFolder + name;
+}
+
+QString AlbumStore::albumFilesFolder(const QString &name) const
+{
+    return m_context.dataFolder + name + QStringLiteral(".files");
+}
+
+bool AlbumStore::exists(const QString &name) const
+{
+    return isPlainFileName(name) && QFileInfo(albumFile(name)).isFile();
+}
+
+void AlbumStore::tellSaveFailed(const QString &name) const
+{
+    m_context.prompts->ask({QStringLiteral("アルバム「%1」を保存できませんでした。\n"
+                                           "保存先のフォルダの空き容量と書き込みの権限を確かめて下さい。")
+                                .arg(name),
+                            PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, SaveTitle});
+}
+
+void AlbumStore::recoverInterruptedSave(const QString &name) const
+{
+    if (!isPlainFileName(name))
+        return;
+    const QString folder = albumFilesFolder(name);
+    QFile journal(folder + '/' + JournalName);
+    if (journal.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = journal.readAll().split('\n');
+        journal.close();
+        QFile album(albumFile(name));
+        const bool newAlbumWritten = !lines.isEmpty() && album.open(QIODevice::ReadOnly)
+                                     && hashOf(album.readAll()) == lines.first().trimmed();
+        if (newAlbumWritten) {
+            // The new text is in place: bring the pictures in line with it.
+            for (const QByteArray &line : lines.mid(1)) {
+                const QString file = folder + '/' + QString::fromLatin1(line.mid(5).trimmed());
+                if (line.startsWith("put ") && QFile::exists(file + NewSuffix))
+                    replaceFile(file + NewSuffix, file);
+                else if (line.startsWith("drop "))
+                    QFile::remove(file);
+            }
+        }
+        QFile::remove(journal.fileName());
+    }
+    // Copies of a save that never reached its text file are dropped: the old
+    // album stands as it was.
+    for (int s = 0; s < SlotCount; ++s)
+        QFile::remove(folder + '/' + slotFileName(s) + NewSuffix);
+}
+
+AlbumStore::SaveResult AlbumStore::save()
+{
+    Album &album = *m_context.album;
+    QString name = album.name();
+    if (!m_context.fixedAlbumMode && albumNameNeedsWidening(name)) {
+        name = widenAlbumName(name);
+        album.setName(name);
+    }
+    if (!isPlainFileName(name)) {
+        tellSaveFailed(name);
+        return SaveResult::Failed;
+    }
+    if (!m_context.fixedAlbumMode && exists(name)) {
+        const PromptAnswer answer = m_context.prompts->ask(
+            {name + QStringLiteral(" は既に存在します。上書き保存しますか？"), PromptIcon::Warning,
+             PromptButtons::YesNo, PromptAnswer::Yes, SaveTitle});
+        if (answer != PromptAnswer::Yes)
+            return SaveResult::Declined;
+    }
+
+    recoverInterruptedSave(name);
+    const QString folder = albumFilesFolder(name);
+    auto failed = [&] {
+        for (int s = 0; s < SlotCount; ++s)
+            QFile::remove(folder + '/' + slotFileName(s) + NewSuffix);
+        QFile::remove(folder + '/' + JournalName);
+        tellSaveFailed(name);
+        return SaveResult::Failed;
+    };
+    if (!QDir().mkpath(folder))
+        return failed();
+
+    // 1. The pictures, beside the old ones: the old album is untouched so far.
+    QByteArray journal;
+    for (int s = 0; s < SlotCount; ++s) {
+        const QString stored = folder + '/' + slotFileName(s);
+        if (album.hasPicture(s)) {
+            if (!copyFileReplacing(workPicturePath(m_context.workFolder, s), stored + NewSuffix))
+                return failed();
+            journal += "put " + slotFileName(s).toLatin1() + '\n';
+        } else {
+            journal += "drop " + slotFileName(s).toLatin1() + '\n';
+        }
+    }
+
+    AlbumFileData data;
+    data.fontSize = QString::number(album.fontSize());
+    data.fontName = album.fontName();
+    for (int s = 0; s < SlotCount; ++s) {
+        data.comments[s] = album.comment(s);
+        data.titles[s] = album.slotTitle(s);
+    }
+    bool replaced = false;
+    const QByteArray bytes = writeAlbumFile(data, &replaced);
+
+    // 2. The journal, which lets the next open finish or undo this save.
+    QSaveFile journalFile(folder + '/' + JournalName);
+    if (!journalFile.open(QIODevice::WriteOnly) || journalFile.write(hashOf(bytes) + '\n' + journal) < 0
+        || !journalFile.commit())
+        return failed();
+
+    // 3. The text file, replaced whole in one step.
+    QSaveFile file(albumFile(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return failed();
+
+    // 4. The pictures take their places; what a crash leaves undone here the
+    //    journal finishes.
+    recoverInterruptedSave(name);
+
+    album.setEdited(false);
+    if (replaced) {
+        m_context.prompts->ask({QStringLiteral("アルバム「%1」を保存しました。\n"
+                                               "保存できない文字は「?」に置き換えました。")
+                                    .arg(name),
+                                PromptIcon::Information, PromptButtons::Ok, PromptAnswer::Ok, SaveTitle});
+    }
+    return SaveResult::Saved;
+}
+
+bool AlbumStore::load()
+{
+    Album &album = *m_context.album;
+    const QString name = album.name();
+    if (!exists(name)) {
+        m_context.prompts->ask({NotFoundText, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
+                                OpenTitle});
+        return false;
+    }
+    recoverInterruptedSave(name);
+    QFile file(albumFile(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_context.prompts->ask({NotFoundText, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
+                                OpenTitle});
+        return false;
+    }
+    const AlbumFileReadResult read = readAlbumFile(file.readAll());
+    file.close();
+    bool damaged = read.damaged;
+    const AlbumFileData &data = read.data;
+
+    const double size = numericValue(data.fontSize);
+    if (size >= 8 && size <= 12 && size == std::floor(size))
+        album.setFontSize(int(size));
+    else
+        damaged = true;
+    if (QFontDatabase::families().contains(data.fontName))
+        album.setFontName(data.fontName);
+    else if (!data.fontName.isEmpty())
+        damaged = true;
+
+    for (int s = 0; s < data.slotCount; ++s)
+        album.setComment(s, data.comments[s]);
+    if (data.slotCount == SlotCount) {
+        for (int s = 0; s < SlotCount; ++s)
+            album.setSlotTitle(s, data.titles[s]);
+    } else {
+        for (int s = data.slotCount; s < SlotCount; ++s) {
+            album.clearPicture(s);
+            album.setSlotTitle(s, QString());
+            album.setComment(s, QString());
+        }
+    }
+
+    clearWorkFiles(m_context.workFolder);
+
+    // Both cores decode: each picture is read at the size its slot shows it and
+    // copied to its work picture.
+    const QString folder = albumFilesFolder(name);
+    std::vector<LoadedSlot> loadedSlots(data.slotCount);
+    for (int s = 0; s < data.slotCount; ++s)
+        loadedSlots[s].slot = s;
+    const qreal dpr = m_context.devicePixelRatio;
+    const QString workFolder = m_context.workFolder;
+    QtConcurrent::blockingMap(loadedSlots, [&folder, &workFolder, dpr](LoadedSlot &loaded) {
+        const QString stored = folder + '/' + slotFileName(loaded.slot);
+        if (!QFileInfo(stored).isFile())
+            return;
+        loaded.present = true;
+        const PictureRoute route = isPngFile(stored) ? PictureRoute::Png : PictureRoute::Loader;
+        loaded.picture = loadSlotPicture(stored, route, dpr);
+        if (loaded.picture)
+            loaded.copied = copyFileReplacing(stored, workPicturePath(workFolder, loaded.slot));
+    });
+    for (const LoadedSlot &loaded : loadedSlots) {
+        if (loaded.picture && loaded.copied) {
+            album.setPicture(loaded.slot, loaded.picture->image, loaded.picture->naturalSize);
+        } else {
+            album.clearPicture(loaded.slot);
+            damaged = damaged || loaded.present;
+        }
+    }
+
+    album.setEdited(false);
+    if (damaged) {
+        m_context.prompts->ask({QStringLiteral("アルバム「%1」の一部を読み込めませんでした。\n"
+                                               "読み込めたところまでを開きました。")
+                                    .arg(name),
+                                PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, OpenTitle});
+    }
+    return true;
+}
+
+void AlbumStore::remove(const QString &name) const
+{
+    if (!isPlainFileName(name))
+        return;
+    QFile::remove(albumFile(name));
+    const QString folder = albumFilesFolder(name);
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &f : files)
+        dir.remove(f);
+    QDir(m_context.dataFolder).rmdir(name + QStringLiteral(".files"));
+}
+
+} // namespace rumika

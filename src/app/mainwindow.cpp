@@ -1,0 +1,647 @@
+#include "app/mainwindow.h"
+
+#include "album/albumpanel.h"
+#include "album/albumstore.h"
+#include "album/workfiles.h"
+#include "app/homepage.h"
+#include "app/toolbuttons.h"
+#include "html/exportdialog.h"
+#include "html/htmlexport.h"
+#include "platform/files.h"
+#include "platform/launcher.h"
+#include "app/commentbox.h"
+#include "app/emptyslotpicture.h"
+#include "app/pagesheet.h"
+#include "app/sheetlayout.h"
+#include "pictures/slotactions.h"
+#include "pictures/slotframe.h"
+#include "pictures/slotgeometry.h"
+#include "platform/prompts.h"
+#include "platform/units.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QUrl>
+
+namespace rumika {
+
+namespace {
+
+const QString MainCaption = QStringLiteral("ルミカ[Pelimoソラネ]");
+
+// The page view starts 96 pixels from the top, under the banner and the band.
+constexpr int PageViewTop = 96;
+
+QColor vbColour(unsigned bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+void setBackground(QWidget *w, const QColor &colour)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+}
+
+} // namespace
+
+MainWindow::MainWindow(const Environment &environment, QWidget *parent)
+    : QWidget(parent)
+    , m_environment(environment)
+{
+    startUp();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::startUp()
+{
+    QString folderError;
+    m_folders = findFolders(m_environment.programFolder, &folderError);
+    m_album.setEdited(false);
+    clearWorkFiles(m_folders.workFolder);
+
+    setWindowTitle(MainCaption);
+    const QRect restored = units::twipsToPx(0, 0, 10950, 7740);
+    resize(restored.size());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    setupBanner();
+    setupPageView();
+    setupScrollBars();
+    setupSheets();
+    setupSlotActions();
+    setupToolbar();
+    setupAlbumPanel();
+    fillFontLists();
+    m_currentPage = 0;
+
+    if (fixedAlbumMode()) {
+        const QString name = m_environment.albumNameArgument;
+        for (int command : {NewCommand, SaveCommand, OpenCommand})
+            toolButton(command)->hide();
+        m_album.setName(name);
+        m_panel->nameBox()->setEnabled(false);
+        setWindowTitle(MainCaption + QStringLiteral(" - ") + name);
+        if (!isPlainFileName(name)) {
+            // Such a name would reach outside the data folder: nothing is opened,
+            // saved or removed under it.
+            m_refusedAlbumName = true;
+            m_environment.prompts->ask({QStringLiteral("「%1」はアルバムの名前に使えません。\n"
+                                                       "/ や制御文字を含まない名前で起動して下さい。")
+                                            .arg(name),
+                                        PromptIcon::Critical, PromptButtons::Ok, PromptAnswer::Ok,
+                                        MainCaption});
+        } else if (m_store->exists(name)) {
+            m_store->load();
+        }
+    }
+
+    if (!folderError.isEmpty()) {
+        m_environment.prompts->ask({QStringLiteral("フォルダ %1 を作成できませんでした。\n"
+                                                   "写真の読み込みや保存ができないことがあります。")
+                                        .arg(QDir::toNativeSeparators(folderError)),
+                                    PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
+                                    MainCaption});
+    }
+}
+
+void MainWindow::setupBanner()
+{
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("versionBanner"));
+    m_banner->setGeometry(units::twipsToPx(0, 0, 10575, 975));
+    m_banner->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_banner->setText(QStringLiteral("Ver. %1.%2     ")
+                          .arg(RUMIKA_VERSION_MAJOR)
+                          .arg(RUMIKA_VERSION_MINOR, 2, 10, QLatin1Char('0')));
+    setBackground(m_banner, vbColour(0x404040));
+    QPalette p = m_banner->palette();
+    p.setColor(QPalette::WindowText, vbColour(0xC0FFC0));
+    m_banner->setPalette(p);
+    QFont bannerFont = m_banner->font();
+    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.5);
+    m_banner->setFont(bannerFont);
+
+    m_band = new QLabel(this);
+    m_band->setGeometry(units::twipsToPx(0, 960, 10575, 495));
+    setBackground(m_band, vbColour(0x80FF80));
+
+    auto *fontCaption = new QLabel(QStringLiteral("書体"), this);
+    fontCaption->move(units::twipsToPx(120), units::twipsToPx(1080));
+    fontCaption->adjustSize();
+    m_fontList = new QComboBox(this);
+    m_fontList->setObjectName(QStringLiteral("fontList"));
+    m_fontList->setGeometry(units::twipsToPx(600, 1080, 2295, 300));
+    m_fontList->setFocusPolicy(Qt::ClickFocus);
+
+    auto *sizeCaption = new QLabel(QStringLiteral("文字サイズ"), this);
+    sizeCaption->move(units::twipsToPx(3120), units::twipsToPx(1080));
+    sizeCaption->adjustSize();
+    m_fontSizeList = new QComboBox(this);
+    m_fontSizeList->setObjectName(QStringLiteral("fontSizeList"));
+    m_fontSizeList->setGeometry(units::twipsToPx(4080, 1080, 1215, 300));
+    m_fontSizeList->setFocusPolicy(Qt::ClickFocus);
+    for (QLabel *caption : {fontCaption, sizeCaption}) {
+        QPalette cp = caption->palette();
+        cp.setColor(QPalette::WindowText, Qt::black);
+        caption->setPalette(cp);
+    }
+}
+
+void MainWindow::setupPageView()
+{
+    m_pageView = new QWidget(this);
+    m_pageView->setObjectName(QStringLiteral("pageView"));
+    setBackground(m_pageView, vbColour(0xC0FFC0));
+    const QRect designed = units::twipsToPx(0, 1440, 8175, 5775);
+    m_pageView->setGeometry(0, PageViewTop, designed.width(), designed.height());
+}
+
+void MainWindow::setupScrollBars()
+{
+    m_vScroll = new QScrollBar(Qt::Vertical, this);
+    m_vScroll->setObjectName(QStringLiteral("verticalBar"));
+    m_vScroll->setGeometry(units::twipsToPx(8400, 1320, 255, 5655));
+    m_vScroll->setSingleStep(5);
+    m_vScroll->setPageStep(10);
+    m_vScroll->setRange(0, 0);
+    connect(m_vScroll, &QScrollBar::valueChanged, this,
+            [this](int value) { setSheetsTop(sheetlayout::sheetTopForScroll(value)); });
+
+    m_hScroll = new QScrollBar(Qt::Horizontal, this);
+    m_hScroll->setObjectName(QStringLiteral("horizontalBar"));
+    m_hScroll->setGeometry(units::twipsToPx(4440, 7200, 2895, 255));
+    m_hScroll->setRange(0, PageCount - 1);
+    m_hScroll->setSingleStep(1);
+    m_hScroll->setPageStep(1);
+    connect(m_hScroll, &QScrollBar::valueChanged, this, [this](int value) {
+        m_currentPage = value;
+        layoutPages();
+    });
+}
+
+void MainWindow::setupSheets()
+{
+    QWidget *previous = nullptr;
+    for (int p = 0; p < PageCount; ++p) {
+        auto *sheet = new PageSheet(p, m_pageView);
+        m_sheets[p] = sheet;
+        sheet->hide();
+        sheet->setObjectName(QStringLiteral("sheet%1").arg(p));
+        connect(sheet->titleBox(), &QLineEdit::textChanged, &m_album,
+                [this, p](const QString &text) { m_album.setPageTitle(p, text); });
+        connect(&m_album, &Album::pageTitleChanged, sheet, [this, p, sheet](int page) {
+            if (page == p && sheet->titleBox()->text() != m_album.pageTitle(p))
+                sheet->titleBox()->setText(m_album.pageTitle(p));
+        });
+        // Tab runs page by page: page title, then title and comment of each slot.
+        QWidget *order[] = {sheet->titleBox(),       sheet->slotTitleBox(0), sheet->commentBox(0),
+                            sheet->slotTitleBox(1), sheet->commentBox(1),   sheet->slotTitleBox(2),
+                            sheet->commentBox(2)};
+        for (QWidget *w : order) {
+            if (previous)
+                setTabOrder(previous, w);
+            previous = w;
+        }
+        for (int k = 0; k < SlotsPerPage; ++k)
+            bindSlot(slotOf(p, k));
+    }
+    setSheetsTop(sheetlayout::sheetTopForScroll(m_vScroll->value()));
+    connect(&m_album, &Album::fontChanged, this, &MainWindow::applyAlbumFont);
+    m_sheets[0]->show();
+}
+
+void MainWindow::bindSlot(int slot)
+{
+    PageSheet *sheet = m_sheets.at(pageOfSlot(slot));
+    const int k = positionOfSlot(slot);
+    QLineEdit *title = sheet->slotTitleBox(k);
+    CommentBox *comment = sheet->commentBox(k);
+
+    connect(title, &QLineEdit::textChanged, &m_album,
+            [this, slot](const QString &text) { m_album.setSlotTitle(slot, text); });
+    connect(&m_album, &Album::slotTitleChanged, title, [this, slot, title](int s) {
+        if (s == slot && title->text() != m_album.slotTitle(slot))
+            title->setText(m_album.slotTitle(slot));
+    });
+    connect(comment, &QPlainTextEdit::textChanged, &m_album,
+            [this, slot, comment] { m_album.setComment(slot, comment->toPlainText()); });
+    connect(&m_album, &Album::commentChanged, comment, [this, slot, comment](int s) {
+        if (s == slot && comment->toPlainText() != m_album.comment(slot))
+            comment->setPlainText(m_album.comment(slot));
+    });
+    connect(&m_album, &Album::pictureChanged, this, [this, slot](int s) {
+        if (s == slot)
+            refreshSlot(slot);
+    });
+    bindCommentBox(slot);
+    refreshSlot(slot);
+}
+
+void MainWindow::bindCommentBox(int slot)
+{
+    PageSheet *sheet = m_sheets.at(pageOfSlot(slot));
+    const int k = positionOfSlot(slot);
+    CommentBox *box = sheet->commentBox(k);
+    connect(box, &CommentBox::focusEntered, this, [this, sheet, box] {
+        m_savedCommentGeometry = units::geometryMm(box);
+        units::setGeometryMm(box, sheetlayout::enlargedCommentRect(m_savedCommentGeometry,
+                                                                   sheet->innerSizeMm()));
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, vbColour(0xC0FFFF));
+        box->setPalette(p);
+        box->raise();
+        QTextCursor cursor = box->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        box->setTextCursor(cursor);
+    });
+    connect(box, &CommentBox::focusLeft, this, [this, box] {
+        if (m_savedCommentGeometry.isValid())
+            units::setGeometryMm(box, m_savedCommentGeometry);
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        box->setPalette(p);
+        box->lower();
+    });
+    connect(box, &CommentBox::escapePressed, this,
+            [sheet, k] { sheet->frame(k)->setFocus(Qt::OtherFocusReason); });
+}
+
+void MainWindow::setupSlotActions()
+{
+    SlotActions::Context context;
+    context.album = &m_album;
+    context.prompts = m_environment.prompts;
+    context.launcher = m_environment.launcher;
+    context.window = this;
+    context.workFolder = m_folders.workFolder;
+    context.programFolder = m_folders.programFolder;
+    context.caption = [this] { return caption(); };
+    m_slotActions = std::make_unique<SlotActions>(context);
+    SlotActions *actions = m_slotActions.get();
+
+    for (int s = 0; s < SlotCount; ++s) {
+        SlotFrame *frame = m_sheets.at(pageOfSlot(s))->frame(positionOfSlot(s));
+        connect(frame, &SlotFrame::pressed, actions,
+                [actions](int slot, Qt::MouseButton button, bool, const QPoint &globalPos) {
+                    actions->setCurrentSlot(slot);
+                    if (button == Qt::RightButton)
+                        actions->openMenu(globalPos);
+                });
+        connect(frame, &SlotFrame::dragStarted, actions, &SlotActions::startDrag);
+        connect(frame, &SlotFrame::pictureDoubleClicked, actions, &SlotActions::showFullScreen);
+        connect(frame, &SlotFrame::filesDropped, actions, &SlotActions::importDroppedFile);
+        connect(frame, &SlotFrame::slotDropped, actions, [actions](int target, int source) {
+            actions->setCurrentSlot(source);
+            actions->swapSlots(target);
+        });
+    }
+}
+
+void MainWindow::setupToolbar()
+{
+    struct Button
+    {
+        int command;
+        const char *toolTip;
+        int left;
+    };
+    const Button buttons[] = {{NewCommand, "新規", 0},
+                              {OpenCommand, "開く", 720},
+                              {SaveCommand, "保存", 1440},
+                              {PrintCommand, "印刷", 2160},
+                              {PicturesCommand, "マイ ピクチャを開く", 2880},
+                              {HtmlCommand, "hrm作成", 3600},
+                              {HomePageCommand, "Pelimoホームページへアクセスします", 9480},
+                              {ManualCommand, "説明書", 10200}};
+    for (const Button &b : buttons) {
+        auto *button = new ToolButton(b.command, commandIcon(b.command), QString::fromUtf8(b.toolTip), this);
+        button->setGeometry(units::twipsToPx(b.left, 240, 720, 720));
+        connect(button, &ToolButton::clicked, this, &MainWindow::runCommand);
+        connect(button, &ToolButton::hovered, this, &MainWindow::placeHoverMask);
+        m_buttons.append(button);
+    }
+    m_mainMask = new HoverMask(this);
+    m_mainMask->setGeometry(units::twipsToPx(0, 0, 615, 495));
+
+    // Moving over the background hides the highlight.
+    for (QWidget *w : std::initializer_list<QWidget *>{this, m_pageView, m_banner, m_band}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    for (PageSheet *sheet : m_sheets) {
+        sheet->setMouseTracking(true);
+        sheet->inner()->setMouseTracking(true);
+        sheet->installEventFilter(this);
+        sheet->inner()->installEventFilter(this);
+    }
+    for (QLabel *caption : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        caption->setMouseTracking(true);
+        caption->installEventFilter(this);
+    }
+}
+
+void MainWindow::setupAlbumPanel()
+{
+    AlbumStore::Context context;
+    context.album = &m_album;
+    context.prompts = m_environment.prompts;
+    context.dataFolder = m_folders.dataFolder;
+    context.workFolder = m_folders.workFolder;
+    context.fixedAlbumMode = fixedAlbumMode();
+    context.devicePixelRatio = devicePixelRatioF();
+    m_store = std::make_unique<AlbumStore>(context);
+
+    m_panel = new AlbumPanel(m_album, *m_store, *m_environment.prompts, m_folders.dataFolder, this);
+    m_panel->move(0, 0);
+    auto *close = new ToolButton(ClosePanelCommand, commandIcon(ClosePanelCommand),
+                                 QStringLiteral("閉じる"), m_panel);
+    close->setGeometry(units::twipsToPx(3840, 0, 720, 720));
+    connect(close, &ToolButton::clicked, this, &MainWindow::runCommand);
+    connect(close, &ToolButton::hovered, this, &MainWindow::placeHoverMask);
+    m_buttons.append(close);
+    m_panelMask = new HoverMask(m_panel);
+    m_panelMask->setGeometry(units::twipsToPx(0, 0, 615, 495));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_panel, m_panel->heading()}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+}
+
+ToolButton *MainWindow::toolButton(int command) const
+{
+    for (ToolButton *b : m_buttons)
+        if (b->command() == command)
+            return b;
+    return nullptr;
+}
+
+void MainWindow::placeHoverMask(int command)
+{
+    m_hoverMaskIndex = command == ClosePanelCommand ? 2 : 0;
+    HoverMask *mask = hoverMask(m_hoverMaskIndex);
+    mask->setGeometry(toolButton(command)->geometry());
+    mask->show();
+    mask->raise();
+}
+
+void MainWindow::hideHoverMask()
+{
+    hoverMask(m_hoverMaskIndex)->hide();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove)
+        hideHoverMask();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::runCommand(int command)
+{
+    switch (command) {
+    case NewCommand:
+        newAlbum();
+        break;
+    case OpenCommand:
+        if (m_album.isEdited()) {
+            const PromptAnswer answer = m_environment.prompts->ask(
+                {QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None, PromptButtons::YesNo,
+                 PromptAnswer::No, caption()});
+            if (answer != PromptAnswer::Yes)
+                break;
+        }
+        m_panel->showPanel(AlbumPanel::OpenMode);
+        break;
+    case SaveCommand:
+        m_panel->showPanel(AlbumPanel::SaveMode);
+        break;
+    case ClosePanelCommand:
+        m_panel->hide();
+        break;
+    case PrintCommand:
+        break;
+    case PicturesCommand:
+        openWithDesktop(QUrl::fromLocalFile(m_folders.picturesFolder));
+        break;
+    case HtmlCommand:
+        exportHtml();
+        break;
+    case HomePageCommand:
+        openWithDesktop(QUrl(homePageAddress()));
+        break;
+    case ManualCommand:
+        openWithDesktop(QUrl::fromLocalFile(m_folders.programFolder + QStringLiteral("/rumika.htm")));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::openWithDesktop(const QUrl &url)
+{
+    if (!m_environment.launcher->openUrl(url)) {
+        m_environment.prompts->ask({QStringLiteral("%1 を開けませんでした。")
+                                        .arg(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile())
+                                                               : url.toString()),
+                                    PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
+    }
+}
+
+void MainWindow::newAlbum()
+{
+    const PromptAnswer answer = m_environment.prompts->ask(
+        {QStringLiteral("現在のdevaを破棄して、新規作成しますか？"), PromptIcon::Warning,
+         PromptButtons::YesNo, PromptAnswer::Yes, QStringLiteral("新規作成")});
+    if (answer != PromptAnswer::Yes)
+        return;
+    clearWorkFiles(m_folders.workFolder);
+    for (int p = 0; p < PageCount; ++p) {
+        m_sheets.at(p)->hide();
+        for (int k = 0; k < SlotsPerPage; ++k) {
+            const int s = slotOf(p, k);
+            m_album.clearPicture(s);
+            m_album.setSlotTitle(s, QString());
+            m_album.setComment(s, QString());
+        }
+    }
+    m_currentPage = 0;
+    m_hScroll->setValue(0);
+    layoutPages();
+}
+
+void MainWindow::exportHtml()
+{
+    if (!m_exportDialog) {
+        m_exportDialog = new ExportDialog(this);
+        m_exportDialog->setWindowIcon(windowIcon());
+    }
+    HtmlExport job(m_album, m_folders.workFolder, specialFolder(SpecialFolder::Desktop),
+                   *m_environment.prompts, caption(), this);
+    rumika::exportHtml(*m_exportDialog, job);
+}
+
+void MainWindow::refreshSlot(int slot)
+{
+    SlotFrame *frame = m_sheets.at(pageOfSlot(slot))->frame(positionOfSlot(slot));
+    if (m_album.hasPicture(slot))
+        frame->showPicture(m_album.picture(slot), slotPictureRectMm(m_album.naturalSize(slot)));
+    else
+        frame->showEmpty(emptySlotPicture());
+}
+
+void MainWindow::fillFontLists()
+{
+    for (int size = 8; size <= 12; ++size)
+        m_fontSizeList->addItem(QString::number(size));
+    m_fontSizeList->setCurrentIndex(0);
+    m_album.setFontSize(8);
+
+    QStringList families = QFontDatabase::families();
+    families.removeIf([](const QString &f) { return f.startsWith('.'); });
+    families.sort(Qt::CaseInsensitive);
+    m_fontList->addItems(families);
+    int own = m_fontList->findText(m_fontList->font().family());
+    if (own < 0)
+        own = m_fontList->findText(QFontInfo(m_fontList->font()).family());
+    m_fontList->setCurrentIndex(std::max(own, 0));
+    m_album.setFontName(m_fontList->currentText());
+    applyAlbumFont();
+
+    connect(m_fontList, &QComboBox::currentTextChanged, &m_album, &Album::setFontName);
+    connect(m_fontSizeList, &QComboBox::currentTextChanged, &m_album,
+            [this](const QString &text) { m_album.setFontSize(text.toInt()); });
+}
+
+void MainWindow::applyAlbumFont()
+{
+    // The album font is for slot titles and comments; page titles keep their own.
+    const QString name = m_album.fontName();
+    const int size = m_album.fontSize();
+    if (m_fontList->currentText() != name) {
+        const int i = m_fontList->findText(name);
+        if (i >= 0)
+            m_fontList->setCurrentIndex(i);
+    }
+    if (m_fontSizeList->currentText() != QString::number(size)) {
+        const int i = m_fontSizeList->findText(QString::number(size));
+        if (i >= 0)
+            m_fontSizeList->setCurrentIndex(i);
+    }
+    QFont titleFont(name);
+    titleFont.setPointSizeF(1.2 * size);
+    QFont commentFont(name);
+    commentFont.setPointSizeF(size);
+    for (int s = 0; s < SlotCount; ++s) {
+        PageSheet *sheet = m_sheets.at(pageOfSlot(s));
+        sheet->slotTitleBox(positionOfSlot(s))->setFont(titleFont);
+        sheet->commentBox(positionOfSlot(s))->setFont(commentFont);
+    }
+}
+
+void MainWindow::setSheetsTop(double top)
+{
+    for (PageSheet *sheet : m_sheets) {
+        QRectF g = units::geometryMm(sheet);
+        g.moveTop(top);
+        units::setGeometryMm(sheet, g);
+    }
+}
+
+void MainWindow::layoutPages()
+{
+    const double viewWidth = units::pxToMm(m_pageView->width());
+    const auto placement = sheetlayout::placePages(viewWidth, sheetlayout::SheetWidth, m_currentPage);
+    for (int p = 0; p < PageCount; ++p) {
+        PageSheet *sheet = m_sheets.at(p);
+        if (!placement.visible.at(p)) {
+            sheet->hide();
+            continue;
+        }
+        QRectF g = units::geometryMm(sheet);
+        g.moveLeft(placement.left.at(p));
+        units::setGeometryMm(sheet, g);
+        sheet->show();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Below this size everything keeps its last placement.
+    const QSize outer = frameGeometry().size();
+    if (outer.width() < units::twipsToPx(7500) || outer.height() < units::twipsToPx(6000))
+        return;
+
+    const int w = width();
+    const int h = height();
+    m_pageView->setGeometry(0, PageViewTop, w, h - PageViewTop - m_hScroll->height());
+    m_banner->resize(w, m_banner->height());
+    m_band->resize(w, m_band->height());
+    m_vScroll->setGeometry(w - m_vScroll->width(), PageViewTop, m_vScroll->width(),
+                           m_pageView->height());
+    m_hScroll->setGeometry(0, h - m_hScroll->height(), w - m_vScroll->width(), m_hScroll->height());
+
+    const auto vertical = sheetlayout::placeVertically(units::pxToMm(m_pageView->height()),
+                                                       sheetlayout::SheetHeight);
+    if (!vertical.scrolls) {
+        setSheetsTop(vertical.centredTop);
+        m_vScroll->setEnabled(false);
+    } else {
+        m_vScroll->setMaximum(vertical.scrollMaximum);
+        m_vScroll->setValue(0);
+        setSheetsTop(sheetlayout::sheetTopForScroll(0));
+        m_vScroll->setEnabled(true);
+    }
+    layoutPages();
+}
+
+bool MainWindow::queryExit()
+{
+    if (fixedAlbumMode() && !m_refusedAlbumName) {
+        bool content = false;
+        for (int p = 0; p < PageCount; ++p)
+            content = content || m_album.pageHasContent(p);
+        if (content) {
+            // A save that fails leaves the album edited, so the question below
+            // still stands between the user and the loss.
+            m_store->save();
+        } else {
+            m_store->remove(m_album.name());
+            m_album.setEdited(false);
+        }
+    }
+    if (m_album.isEdited()) {
+        const PromptAnswer answer = m_environment.prompts->ask(
+            {QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None, PromptButtons::YesNo,
+             PromptAnswer::No, caption()});
+        if (answer != PromptAnswer::Yes)
+            return false;
+    }
+    clearWorkFiles(m_folders.workFolder);
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!queryExit()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // The program ends at once: the other windows close with it.
+    QCoreApplication::quit();
+}
+
+} // namespace rumika

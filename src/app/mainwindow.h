@@ -1,0 +1,130 @@
+#pragma once
+
+#include "album/album.h"
+#include "app/environment.h"
+#include "platform/folders.h"
+
+#include <QRectF>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QScrollBar;
+
+namespace rumika {
+
+class AlbumPanel;
+class AlbumStore;
+class ExportDialog;
+class HoverMask;
+class PageSheet;
+class SlotActions;
+class ToolButton;
+
+// The main window: the whole album on ten page sheets, with the version banner,
+// the font band, the toolbar, the page view and its scroll bars.
+//
+//   +--------------------------------------------------------------+
+//   | toolbar buttons on the dark banner               Ver. 21.00   |
+//   | 書体 [font list]  文字サイズ [size]     (light green band)      |
+//   +--------------------------------------------------------------+-+
+//   |   [sheet p-1]   [   sheet p (centred)   ]   [sheet p+1]      |^|
+//   |                  page view (pale green)                       |v|
+//   +--------------------------------------------------------------+-+
+//   | <====== page selector (horizontal bar, pages 0..9) ======>   |
+//
+// The album itself is a plain object the window owns; the widgets show it and
+// write the user's edits into it.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(const Environment &environment, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    Album &album() { return m_album; }
+    const Folders &folders() const { return m_folders; }
+    bool fixedAlbumMode() const { return !m_environment.albumNameArgument.isEmpty(); }
+    QString caption() const { return windowTitle(); }
+
+    int currentPage() const { return m_currentPage; }
+    PageSheet *sheet(int page) const { return m_sheets.at(page); }
+    QWidget *pageView() const { return m_pageView; }
+    QScrollBar *verticalBar() const { return m_vScroll; }
+    QScrollBar *horizontalBar() const { return m_hScroll; }
+    QComboBox *fontList() const { return m_fontList; }
+    QComboBox *fontSizeList() const { return m_fontSizeList; }
+    QLabel *versionBanner() const { return m_banner; }
+    SlotActions &slotActions() { return *m_slotActions; }
+    AlbumStore &store() { return *m_store; }
+    AlbumPanel *albumPanel() const { return m_panel; }
+    ToolButton *toolButton(int command) const;
+    // The hover highlight last placed: 0 on the main window, 2 on the album panel.
+    int hoverMaskIndex() const { return m_hoverMaskIndex; }
+    HoverMask *hoverMask(int index) const { return index == 2 ? m_panelMask : m_mainMask; }
+    // A command-line album name that cannot name a file was refused at start.
+    bool refusedAlbumName() const { return m_refusedAlbumName; }
+
+    // The toolbar's commands, by their numbers (toolbuttons.h).
+    void runCommand(int command);
+    void newAlbum();
+
+    // Places and shows the sheets around the current page.
+    void layoutPages();
+    // The exit: in the one-album mode the album is saved or removed; otherwise the
+    // user is asked before unsaved edits are discarded. True when the program may end.
+    bool queryExit();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void startUp();
+    void setupBanner();
+    void setupPageView();
+    void setupScrollBars();
+    void setupSheets();
+    void bindSlot(int slot);
+    void bindCommentBox(int slot);
+    void applyAlbumFont();
+    void fillFontLists();
+    void setSheetsTop(double top);
+    void refreshSlot(int slot);
+    void setupSlotActions();
+    void setupToolbar();
+    void setupAlbumPanel();
+    void placeHoverMask(int command);
+    void hideHoverMask();
+    void openWithDesktop(const QUrl &url);
+    void exportHtml();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    Environment m_environment;
+    Folders m_folders;
+    Album m_album;
+    int m_currentPage = 0;
+    QRectF m_savedCommentGeometry;   // the focused comment box before it grew
+
+    QLabel *m_banner = nullptr;
+    QLabel *m_band = nullptr;
+    QComboBox *m_fontList = nullptr;
+    QComboBox *m_fontSizeList = nullptr;
+    QWidget *m_pageView = nullptr;
+    QScrollBar *m_vScroll = nullptr;
+    QScrollBar *m_hScroll = nullptr;
+    std::array<PageSheet *, PageCount> m_sheets{};
+    std::unique_ptr<SlotActions> m_slotActions;
+    std::unique_ptr<AlbumStore> m_store;
+    AlbumPanel *m_panel = nullptr;
+    ExportDialog *m_exportDialog = nullptr;
+    QList<ToolButton *> m_buttons;
+    HoverMask *m_mainMask = nullptr;
+    HoverMask *m_panelMask = nullptr;
+    int m_hoverMaskIndex = 0;
+    bool m_refusedAlbumName = false;
+};
+
+} // namespace rumika

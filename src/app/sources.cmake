@@ -1,0 +1,11 @@
+list(APPEND RUMIKA_SOURCES
+  app/application.cpp app/application.h
+  app/commentbox.cpp app/commentbox.h
+  app/emptyslotpicture.cpp app/emptyslotpicture.h
+  app/environment.h
+  app/homepage.h
+  app/mainwindow.cpp app/mainwindow.h
+  app/pagesheet.cpp app/pagesheet.h
+  app/sheetlayout.cpp app/sheetlayout.h
+  app/toolbuttons.cpp app/toolbuttons.h
+)

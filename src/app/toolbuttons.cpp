@@ -1,0 +1,198 @@
+#include "app/toolbuttons.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace rumika {
+
+ToolButton::ToolButton(int command, const QIcon &icon, const QString &toolTip, QWidget *parent)
+    : QWidget(parent)
+    , m_command(command)
+    , m_icon(icon)
+{
+    setToolTip(toolTip);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setObjectName(QStringLiteral("command%1").arg(command));
+}
+
+void ToolButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_icon.paint(&painter, rect().adjusted(4, 4, -4, -4));
+}
+
+void ToolButton::mouseMoveEvent(QMouseEvent *)
+{
+    Q_EMIT hovered(m_command);
+}
+
+void ToolButton::enterEvent(QEnterEvent *)
+{
+    Q_EMIT hovered(m_command);
+}
+
+void ToolButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked(m_command);
+}
+
+HoverMask::HoverMask(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void HoverMask::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    painter.fillRect(rect(), colour());
+}
+
+namespace {
+
+// Every picture is drawn on a 48-unit grid in a light style: white strokes and
+// soft colours on the dark banner.
+void drawPicture(QPainter &p, int command)
+{
+    const QColor paper(250, 250, 245);
+    const QColor ink(60, 60, 60);
+    const QColor accent(120, 200, 120);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ink, 2);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    switch (command) {
+    case NewCommand: {
+        QPainterPath page;
+        page.moveTo(10, 4); page.lineTo(30, 4); page.lineTo(38, 12); page.lineTo(38, 44); page.lineTo(10, 44);
+        page.closeSubpath();
+        p.setBrush(paper);
+        p.drawPath(page);
+        p.setPen(QPen(accent, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(24, 18, 24, 34);
+        p.drawLine(16, 26, 32, 26);
+        break;
+    }
+    case OpenCommand: {
+        p.setBrush(QColor(240, 200, 90));
+        p.drawRect(4, 12, 40, 30);
+        p.setBrush(QColor(250, 220, 120));
+        QPolygonF front({{4, 42}, {10, 20}, {46, 20}, {40, 42}});
+        p.drawPolygon(front);
+        break;
+    }
+    case SaveCommand: {
+        p.setBrush(QColor(90, 130, 200));
+        p.drawRoundedRect(6, 6, 36, 36, 3, 3);
+        p.setBrush(paper);
+        p.drawRect(13, 6, 22, 13);
+        p.setBrush(QColor(220, 220, 220));
+        p.drawRect(12, 28, 24, 14);
+        break;
+    }
+    case PrintCommand: {
+        p.setBrush(paper);
+        p.drawRect(14, 4, 20, 14);
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRoundedRect(4, 16, 40, 20, 3, 3);
+        p.setBrush(paper);
+        p.drawRect(12, 28, 24, 16);
+        p.drawLine(16, 34, 32, 34);
+        p.drawLine(16, 39, 28, 39);
+        break;
+    }
+    case PicturesCommand: {
+        p.setBrush(paper);
+        p.drawRect(4, 8, 40, 32);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(110, 170, 230));
+        p.drawRect(8, 12, 32, 24);
+        p.setBrush(QColor(90, 170, 90));
+        p.drawPolygon(QPolygonF({{8, 36}, {20, 20}, {30, 32}, {34, 27}, {40, 36}}));
+        p.setBrush(QColor(255, 220, 80));
+        p.drawEllipse(QPointF(33, 17), 3.5, 3.5);
+        break;
+    }
+    case HtmlCommand: {
+        p.setBrush(QColor(120, 180, 240));
+        p.drawEllipse(QPointF(24, 24), 19, 19);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(24, 24), 8, 19);
+        p.drawLine(5, 24, 43, 24);
+        p.drawLine(9, 14, 39, 14);
+        p.drawLine(9, 34, 39, 34);
+        break;
+    }
+    case HomePageCommand: {
+        p.setBrush(QColor(230, 120, 90));
+        p.drawPolygon(QPolygonF({{4, 24}, {24, 6}, {44, 24}}));
+        p.setBrush(paper);
+        p.drawRect(10, 24, 28, 18);
+        p.setBrush(QColor(150, 100, 60));
+        p.drawRect(20, 30, 8, 12);
+        break;
+    }
+    case ManualCommand: {
+        p.setBrush(QColor(200, 90, 90));
+        p.drawRoundedRect(8, 4, 32, 40, 3, 3);
+        p.setBrush(paper);
+        p.drawRect(12, 8, 24, 32);
+        QFont f = p.font();
+        f.setPixelSize(22);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(12, 8, 24, 32), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    }
+    case ClosePanelCommand: {
+        p.setBrush(QColor(220, 220, 220));
+        p.drawEllipse(QPointF(24, 24), 18, 18);
+        p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(16, 16, 32, 32);
+        p.drawLine(32, 16, 16, 32);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+const char *themeName(int command)
+{
+    switch (command) {
+    case NewCommand: return "document-new";
+    case OpenCommand: return "document-open";
+    case SaveCommand: return "document-save";
+    case PrintCommand: return "document-print";
+    case PicturesCommand: return "folder-pictures";
+    case HtmlCommand: return "text-html";
+    case HomePageCommand: return "go-home";
+    case ManualCommand: return "help-contents";
+    case ClosePanelCommand: return "window-close";
+    }
+    return "";
+}
+
+} // namespace
+
+QIcon commandIcon(int command)
+{
+    QIcon icon;
+    for (int size : {48, 96}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.scale(size / 48.0, size / 48.0);
+        drawPicture(painter, command);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return QIcon::fromTheme(QString::fromLatin1(themeName(command)), icon);
+}
+
+} // namespace rumika

@@ -1,0 +1,104 @@
+#include "html/exportdialog.h"
+
+#include "platform/units.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+
+namespace rumika {
+
+namespace {
+
+// Places a label sized to its text, with its top left corner at the given twips.
+QLabel *textLabel(QWidget *parent, const QString &text, double left, double top)
+{
+    auto *label = new QLabel(text, parent);
+    label->move(units::twipsToPx(left, top, 0, 0).topLeft());
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+ExportDialog::ExportDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setWindowTitle(QStringLiteral("htm作成"));
+    setModal(true);
+    // The dialog's texts are laid out for this font and size; a larger default
+    // font would cut the notice short.
+    setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    setFixedSize(units::twipsToPx(4680), units::twipsToPx(3090));
+
+    textLabel(this, QStringLiteral("全体タイトル"), 360, 480)->setObjectName(QStringLiteral("Label1_0"));
+    m_title = new QLineEdit(this);
+    m_title->setObjectName(QStringLiteral("Text1"));
+    m_title->setGeometry(units::twipsToPx(1440, 480, 2295, 270));
+
+    textLabel(this, QStringLiteral("ファイル名"), 360, 1200)->setObjectName(QStringLiteral("Label1_1"));
+    m_fileName = new QLineEdit(this);
+    m_fileName->setObjectName(QStringLiteral("Text2"));
+    m_fileName->setGeometry(units::twipsToPx(1440, 1200, 1815, 270));
+    textLabel(this, QStringLiteral(".htm"), 3360, 1320)->setObjectName(QStringLiteral("Label1_3"));
+
+    // One line of text that the label wraps; the dialog does not enforce it.
+    auto *notice = new QLabel(QStringLiteral("※半角英数で入力して下さい。また \\ / : * ? \" < > | "
+                                             "\u3000の文字は入力しないでください"),
+                              this);
+    notice->setObjectName(QStringLiteral("Label1_2"));
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette red = notice->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    notice->setPalette(red);
+    notice->setGeometry(units::twipsToPx(1440, 1560, 2355, 660));
+
+    auto *create = new QPushButton(QStringLiteral("作\u3000\u3000成"), this);
+    create->setObjectName(QStringLiteral("CommandPrt0"));
+    create->setGeometry(units::twipsToPx(1920, 2520, 1215, 375));
+    create->setDefault(true);
+    connect(create, &QPushButton::clicked, this, [this] { choose(0); });
+
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("CommandPrt1"));
+    cancel->setGeometry(units::twipsToPx(3240, 2520, 1215, 375));
+    connect(cancel, &QPushButton::clicked, this, [this] { choose(1); });
+}
+
+bool ExportDialog::ask()
+{
+    // Centred on the screen rather than on the main window; moving the dialog
+    // first keeps QDialog from placing it over its parent.
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+    exec();
+    return m_result != QLatin1String("1");
+}
+
+QString ExportDialog::title() const { return m_title->text(); }
+QString ExportDialog::fileName() const { return m_fileName->text(); }
+
+void ExportDialog::reject() { choose(1); }
+
+void ExportDialog::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    choose(1);
+}
+
+void ExportDialog::choose(int button)
+{
+    m_result = QString::number(button);
+    // done() only hides the dialog; it is never destroyed, so the texts stay.
+    done(button == 0 ? QDialog::Accepted : QDialog::Rejected);
+}
+
+} // namespace rumika

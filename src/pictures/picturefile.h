@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+namespace rumika {
+
+// File signatures, compared from the first byte. A file shorter than the
+// signature never matches; a file that cannot be read never matches.
+bool isGifFile(const QString &path);   // 47 49 46
+bool isPngFile(const QString &path);   // 89 50 4E 47 0D 0A 1A 0A
+
+// The PNG route's own reading of the header: width from bytes 18–19, height from
+// bytes 22–23 (the low two bytes of the header chunk's fields, so sizes are taken
+// modulo 65536). Nothing when the signature does not match.
+std::optional<QSize> pngHeaderSize(const QString &path);
+
+// How a picture is read: a name ending in ".png" in any letter case takes the PNG
+// route (which insists on the PNG signature); every other name is given to the
+// picture loader, which finds the format from the content.
+enum class PictureRoute { Loader, Png };
+PictureRoute routeForName(const QString &fileName);
+
+// What a picture file is, read from its header without decoding it.
+struct PictureInfo
+{
+    QSize size;          // natural pixel size as shown, that is after EXIF orientation
+    QByteArray format;   // "jpeg", "png", "gif", "bmp", "ico", ...
+};
+
+// Why a picture could not be read.
+enum class PictureError { None, Unreadable, TooLarge };
+
+// Reads the header: the size as shown, upright. Fails for a file that is not a
+// picture of a supported format, that the route refuses, or whose size is beyond
+// what the program decodes safely (see maxPicturePixels).
+std::optional<PictureInfo> probePicture(const QString &path, PictureRoute route,
+                                        PictureError *error = nullptr);
+
+// The largest picture, in pixels, that the program accepts at all.
+constexpr qint64 maxPicturePixels = 120'000'000;
+
+// Decodes the picture upright, scaled to fit inside `bound` keeping its
+// proportions (never larger than the natural size unless `bound` asks for it),
+// with the decoder's own scaled decoding where it has one (JPEG decodes at 1/2,
+// 1/4, 1/8). Transparent parts come out white. An empty `bound` decodes at the
+// natural size. Returns a null image on failure.
+QImage decodePicture(const QString &path, PictureRoute route, QSize bound,
+                     PictureError *error = nullptr);
+
+} // namespace rumika

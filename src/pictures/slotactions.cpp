@@ -1,0 +1,248 @@
+#include "pictures/slotactions.h"
+
+#include "album/album.h"
+#include "album/workfiles.h"
+#include "app/homepage.h"
+#include "pictures/fullscreenview.h"
+#include "pictures/picturefile.h"
+#include "pictures/slotframe.h"
+#include "pictures/slotpictureloader.h"
+#include "platform/datetaken.h"
+#include "platform/files.h"
+#include "platform/launcher.h"
+#include "platform/prompts.h"
+
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
+
+namespace rumika {
+
+const QString SlotActions::PictureFilter =
+    QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico) (*.bmp *.jpg *.gif *.png *.ico)");
+
+QString dateTakenText(const QString &path)
+{
+    const std::optional<QDateTime> taken = shellDateTaken(path);
+    if (!taken)
+        return QString();
+    return formatDateTime(taken->addSecs(9 * 3600));
+}
+
+QString fileDateText(const QString &path)
+{
+    return formatDateTime(QFileInfo(path).lastModified());
+}
+
+SlotActions::SlotActions(const Context &context, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+{
+}
+
+void SlotActions::tell(const QString &text)
+{
+    m_context.prompts->ask({text, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
+                            m_context.caption()});
+}
+
+void SlotActions::tellImportFailed()
+{
+    tell(m_context.caption() + QStringLiteral(" では読み込めないファイルです"));
+}
+
+void SlotActions::importDroppedFile(int slot, const QMimeData *data)
+{
+    QString path;
+    if (data) {
+        const QList<QUrl> urls = data->urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile())
+            path = urls.first().toLocalFile();
+    }
+    if (path.isEmpty()) {
+        tellImportFailed();
+        m_context.album->clearPicture(slot);
+        return;
+    }
+    importFile(slot, path, true);
+}
+
+bool SlotActions::importFile(int slot, const QString &path, bool dateTaken)
+{
+    Album &album = *m_context.album;
+    const qreal dpr = m_context.window ? m_context.window->devicePixelRatioF() : 1.0;
+    const std::optional<SlotPictureData> picture =
+        loadSlotPicture(path, routeForName(QFileInfo(path).fileName()), dpr);
+    const bool copied =
+        picture && copyFileReplacing(path, workPicturePath(m_context.workFolder, slot));
+    if (!picture || !copied) {
+        // The slot is left without a picture, whatever it showed before; its title
+        // and comment stay.
+        tellImportFailed();
+        album.clearPicture(slot);
+        return false;
+    }
+    QString comment = dateTaken ? dateTakenText(path) : QString();
+    if (comment.isEmpty())
+        comment = fileDateText(path);
+    album.setComment(slot, comment);
+    album.setPicture(slot, picture->image, picture->naturalSize);
+    album.setEdited(true);
+    return true;
+}
+
+void SlotActions::swapSlots(int target)
+{
+    const int source = m_currentSlot;
+    Album &album = *m_context.album;
+    if (target == source || !album.hasPicture(source))
+        return;
+    const QString work = m_context.workFolder;
+    const QString sourceFile = workPicturePath(work, source);
+    const QString targetFile = workPicturePath(work, target);
+    const QString temporary = swapTemporaryPath(work, target);
+    const QString failure = QStringLiteral("画像を移動できませんでした。\n"
+                                           "作業フォルダ %1 のファイルを確認して下さい。")
+                                .arg(QDir::toNativeSeparators(work));
+
+    // Every rename is undone when a later one fails, so no work picture is ever
+    // lost and the slots stay as they were.
+    if (album.hasPicture(target)) {
+        if (!QFile::rename(targetFile, temporary)) {
+            tell(failure);
+            return;
+        }
+        if (!QFile::rename(sourceFile, targetFile)) {
+            QFile::rename(temporary, targetFile);
+            tell(failure);
+            return;
+        }
+        if (!QFile::rename(temporary, sourceFile)) {
+            QFile::rename(targetFile, sourceFile);
+            QFile::rename(temporary, targetFile);
+            tell(failure);
+            return;
+        }
+    } else {
+        if (QFile::exists(targetFile) && !QFile::remove(targetFile)) {
+            tell(failure);
+            return;
+        }
+        if (!QFile::rename(sourceFile, targetFile)) {
+            tell(failure);
+            return;
+        }
+    }
+    album.swapSlots(source, target);
+}
+
+void SlotActions::openMenu(const QPoint &globalPos)
+{
+    const int slot = m_currentSlot;
+    const bool filled = m_context.album->hasPicture(slot);
+    QMenu menu(m_context.window);
+    menu.setObjectName(QStringLiteral("slotMenu"));
+    QAction *load = menu.addAction(QStringLiteral("読込"));
+    QAction *remove = menu.addAction(QStringLiteral("削除"));
+    QAction *full = menu.addAction(QStringLiteral("全画面表示"));
+    QAction *handOff = menu.addAction(QStringLiteral("トモレへ画像を送る"));
+    for (QAction *a : {remove, full, handOff})
+        a->setVisible(filled);
+    QAction *chosen = menu.exec(globalPos);
+    if (chosen == load)
+        loadFromDialog(slot);
+    else if (chosen == remove)
+        deletePicture(slot);
+    else if (chosen == full)
+        showFullScreen(slot);
+    else if (chosen == handOff)
+        handOffPicture(slot);
+}
+
+void SlotActions::loadFromDialog(int slot)
+{
+    const QString path = m_context.prompts->openFileName(QString(), QString(), PictureFilter);
+    if (path.isEmpty())
+        return;
+    importFile(slot, path, false);
+}
+
+void SlotActions::deletePicture(int slot)
+{
+    const PromptAnswer answer = m_context.prompts->ask(
+        {QStringLiteral("画像を削除しますか？"), PromptIcon::Warning, PromptButtons::YesNo,
+         PromptAnswer::Yes, QStringLiteral("削除")});
+    if (answer != PromptAnswer::Yes)
+        return;
+    m_context.album->clearPicture(slot);
+    m_context.album->setEdited(true);
+}
+
+void SlotActions::showFullScreen(int slot)
+{
+    const Album &album = *m_context.album;
+    if (!album.hasPicture(slot))
+        return;
+    const QString file = workPicturePath(m_context.workFolder, slot);
+    // The screen's size is all the full-screen view can show: decode that much of
+    // the work picture, not the slot's small copy and not the whole photo.
+    QSize bound(1920, 1080);
+    if (const QScreen *screen = m_context.window ? m_context.window->screen() : nullptr)
+        bound = screen->size() * screen->devicePixelRatio();
+    QImage image = decodePicture(file, PictureRoute::Loader, bound);
+    if (image.isNull())
+        image = album.picture(slot);
+    FullScreenView view(image, album.naturalSize(slot), m_context.window);
+    view.setWindowIcon(m_context.window ? m_context.window->windowIcon() : QIcon());
+    view.showMaximized();
+    view.exec();
+}
+
+void SlotActions::handOffPicture(int slot)
+{
+    const QString sendFile = m_context.workFolder + QStringLiteral("/sendAlb.sys");
+    if (!copyFileReplacing(workPicturePath(m_context.workFolder, slot), sendFile)) {
+        tell(QStringLiteral("トモレへ送る画像を用意できませんでした。"));
+        return;
+    }
+    const QString folder = m_context.programFolder;
+    QDir::setCurrent(folder);
+    for (const QString &name : {QStringLiteral("tomore"), QStringLiteral("tomore.exe")}) {
+        const QString program = QDir(folder).filePath(name);
+        if (QFileInfo(program).isFile()) {
+            if (!m_context.launcher->startDetached(program, {QStringLiteral("pmrumika")}, folder))
+                tell(QStringLiteral("トモレを起動できませんでした。"));
+            return;
+        }
+    }
+    const PromptAnswer answer = m_context.prompts->ask(
+        {QStringLiteral("Pelimoソラネシリーズ トモレ Ver%1 をインストールする必要があります。\n"
+                        "インストールしますか？")
+             .arg(RUMIKA_VERSION_MAJOR),
+         PromptIcon::None, PromptButtons::YesNo, PromptAnswer::Yes, m_context.caption()});
+    if (answer == PromptAnswer::Yes)
+        m_context.launcher->openUrl(QUrl(homePageAddress()));
+}
+
+void SlotActions::startDrag(int slot)
+{
+    if (!m_context.album->hasPicture(slot))
+        return;
+    m_currentSlot = slot;
+    auto *drag = new QDrag(m_context.window);
+    drag->setMimeData(SlotFrame::dragData(slot));
+    const QImage picture = m_context.album->picture(slot);
+    if (!picture.isNull())
+        drag->setPixmap(QPixmap::fromImage(picture.scaled(96, 96, Qt::KeepAspectRatio,
+                                                          Qt::SmoothTransformation)));
+    drag->exec(Qt::MoveAction);
+}
+
+} // namespace rumika

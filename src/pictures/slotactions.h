@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <functional>
+
+class QMenu;
+class QMimeData;
+class QWidget;
+
+namespace rumika {
+
+class Album;
+class Launcher;
+class Prompts;
+
+// What the user does to slots with the mouse: dropping files, moving pictures
+// between slots, and the slot menu's commands (load, delete, full screen, hand
+// off). Each command changes the album and the slot's work picture together.
+class SlotActions : public QObject
+{
+    Q_OBJECT
+public:
+    struct Context
+    {
+        Album *album = nullptr;
+        Prompts *prompts = nullptr;
+        Launcher *launcher = nullptr;
+        QWidget *window = nullptr;                 // parent of menus and views
+        QString workFolder;
+        QString programFolder;
+        std::function<QString()> caption;          // the main window's caption
+    };
+
+    explicit SlotActions(const Context &context, QObject *parent = nullptr);
+
+    // The slot a mouse button last went down on; menu commands and drags act on it.
+    int currentSlot() const { return m_currentSlot; }
+    void setCurrentSlot(int slot) { m_currentSlot = slot; }
+
+    // Imports the first local file of a drop from the desktop into the slot.
+    void importDroppedFile(int slot, const QMimeData *data);
+    // Imports a file into the slot; the comment takes the date taken (dropped
+    // files) or the file's date (menu). False when the file could not be read.
+    bool importFile(int slot, const QString &path, bool dateTaken);
+    // Exchanges the contents of the current slot and the target, files included.
+    void swapSlots(int target);
+
+    // The slot menu for the current slot, as it is shown at the mouse pointer.
+    void openMenu(const QPoint &globalPos);
+    void loadFromDialog(int slot);
+    void deletePicture(int slot);
+    void showFullScreen(int slot);
+    void handOffPicture(int slot);
+    // Runs the drag of the current slot's picture until the button is released.
+    void startDrag(int slot);
+
+    static const QString PictureFilter;
+
+private:
+    void tellImportFailed();
+    void tell(const QString &text);
+
+    Context m_context;
+    int m_currentSlot = 0;
+};
+
+// The text the comment of a dropped photo gets: the time the camera recorded,
+// or "" when the file has none.
+QString dateTakenText(const QString &path);
+// A file's last-modified date and time as comment text.
+QString fileDateText(const QString &path);
+
+} // namespace rumika

@@ -1,0 +1,184 @@
+#include "pictures/slotframe.h"
+
+#include "pictures/slotgeometry.h"
+#include "platform/units.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace rumika {
+
+const QString SlotFrame::SlotMimeType = QStringLiteral("application/x-rumika-slot");
+
+namespace {
+
+// The placeholder is drawn at its natural size from the inner top-left corner.
+class FrameInner : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QImage placeholder;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        if (!placeholder.isNull())
+            painter.drawImage(QPoint(0, 0), placeholder);
+    }
+};
+
+} // namespace
+
+SlotFrame::SlotFrame(int slot, QWidget *parent)
+    : QFrame(parent)
+    , m_slot(slot)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(SlotFrameBorderPx);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(true);
+    m_inner = new FrameInner(this);
+    m_inner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_picture = new SlotPicture(m_inner);
+    m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_picture->hide();
+}
+
+void SlotFrame::showPicture(const QImage &image, const QRectF &placeMm)
+{
+    m_inner->setGeometry(contentsRect());
+    static_cast<FrameInner *>(m_inner)->placeholder = QImage();
+    // Hidden while it is moved and sized, so it is drawn once, in its final place.
+    m_picture->hide();
+    m_picture->setImage(image);
+    units::setGeometryMm(m_picture, placeMm);
+    m_picture->show();
+    m_inner->update();
+}
+
+void SlotFrame::showEmpty(const QImage &placeholder)
+{
+    m_inner->setGeometry(contentsRect());
+    m_picture->hide();
+    m_picture->setImage(QImage());
+    static_cast<FrameInner *>(m_inner)->placeholder = placeholder;
+    m_inner->update();
+}
+
+bool SlotFrame::showsPicture() const
+{
+    return m_picture->isVisibleTo(const_cast<SlotFrame *>(this));
+}
+
+QMimeData *SlotFrame::dragData(int slot)
+{
+    auto *data = new QMimeData;
+    data->setData(SlotMimeType, QByteArray::number(slot));
+    return data;
+}
+
+int SlotFrame::draggedSlot(const QMimeData *data)
+{
+    if (!data || !data->hasFormat(SlotMimeType))
+        return -1;
+    bool ok = false;
+    const int slot = data->data(SlotMimeType).toInt(&ok);
+    return ok && slot >= 0 && slot < 30 ? slot : -1;
+}
+
+bool SlotFrame::overPicture(const QPoint &pos) const
+{
+    if (!showsPicture())
+        return false;
+    return m_picture->geometry().translated(m_inner->pos()).contains(pos);
+}
+
+void SlotFrame::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    m_pressPos = pos;
+    m_dragArmed = event->button() == Qt::LeftButton && showsPicture();
+    Q_EMIT pressed(m_slot, event->button(), overPicture(pos), event->globalPosition().toPoint());
+}
+
+void SlotFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    // The drag starts once the mouse has really moved, so that a click or a
+    // double-click on the picture moves nothing.
+    if (!m_dragArmed || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragArmed = false;
+    Q_EMIT dragStarted(m_slot);
+}
+
+void SlotFrame::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragArmed = false;
+}
+
+void SlotFrame::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_dragArmed = false;
+    if (event->button() == Qt::LeftButton && overPicture(event->position().toPoint()))
+        Q_EMIT pictureDoubleClicked(m_slot);
+}
+
+bool SlotFrame::accepts(const QMimeData *data) const
+{
+    return data && (data->hasUrls() || draggedSlot(data) >= 0);
+}
+
+void SlotFrame::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (accepts(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void SlotFrame::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (accepts(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void SlotFrame::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    const int source = draggedSlot(data);
+    event->acceptProposedAction();
+    if (source >= 0) {
+        if (source != m_slot)
+            Q_EMIT slotDropped(m_slot, source);
+        return;
+    }
+    Q_EMIT filesDropped(m_slot, data);
+}
+
+SlotPicture::SlotPicture(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void SlotPicture::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+void SlotPicture::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), m_image);
+}
+
+} // namespace rumika

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+
+#include <QMimeData>
+
+namespace rumika {
+
+class SlotPicture;
+
+// A slot's frame on its page sheet, with the slot's picture inside it. It shows
+// the placeholder while the slot is empty and tells the main window what the
+// mouse and drops do; what follows from that is the main window's business.
+class SlotFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    SlotFrame(int slot, QWidget *parent = nullptr);
+
+    int slot() const { return m_slot; }
+    // The picture, placed at `placeMm` inside the frame's inner area.
+    void showPicture(const QImage &image, const QRectF &placeMm);
+    void showEmpty(const QImage &placeholder);
+    bool showsPicture() const;
+    SlotPicture *picture() const { return m_picture; }
+    QWidget *inner() const { return m_inner; }
+
+    // The mime type of a picture dragged from one slot to another: it carries
+    // the source slot's number.
+    static const QString SlotMimeType;
+    static QMimeData *dragData(int slot);
+    static int draggedSlot(const QMimeData *data);   // -1 when not a slot drag
+
+Q_SIGNALS:
+    // A mouse button went down on the frame; onPicture says it was over the picture.
+    void pressed(int slot, Qt::MouseButton button, bool onPicture, const QPoint &globalPos);
+    void pictureDoubleClicked(int slot);
+    // The left button went down on the picture (or a filled frame) and the mouse
+    // moved far enough: the caller runs the drag.
+    void dragStarted(int slot);
+    void filesDropped(int slot, const QMimeData *data);
+    void slotDropped(int target, int source);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool overPicture(const QPoint &pos) const;
+    bool accepts(const QMimeData *data) const;
+
+    int m_slot;
+    QWidget *m_inner;
+    SlotPicture *m_picture;
+    QPoint m_pressPos;
+    bool m_dragArmed = false;
+};
+
+// The picture inside a slot frame: the decoded copy, drawn into its place.
+class SlotPicture : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SlotPicture(QWidget *parent = nullptr);
+    void setImage(const QImage &image);
+    QImage image() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_image;
+};
+
+} // namespace rumika

@@ -1,0 +1,32 @@
+#include "platform/launcher.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+
+namespace rumika {
+
+bool DesktopLauncher::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool DesktopLauncher::startDetached(const QString &program, const QStringList &arguments,
+                                    const QString &workingFolder)
+{
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+bool RecordingLauncher::openUrl(const QUrl &url)
+{
+    opened.append(url);
+    return succeed;
+}
+
+bool RecordingLauncher::startDetached(const QString &program, const QStringList &arguments,
+                                      const QString &workingFolder)
+{
+    started.append({program, arguments, workingFolder});
+    return succeed;
+}
+
+} // namespace rumika

@@ -1,0 +1,91 @@
+#include "platform/prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace rumika {
+
+QtPrompts::QtPrompts(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+PromptAnswer QtPrompts::ask(const Prompt &prompt)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(prompt.title);
+    // Texts spell their line breaks as CR LF, which a Qt label would show as a
+    // stray blank before each break.
+    box.setText(QString(prompt.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    switch (prompt.icon) {
+    case PromptIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case PromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case PromptIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    auto standard = [](PromptAnswer a) {
+        switch (a) {
+        case PromptAnswer::Ok: return QMessageBox::Ok;
+        case PromptAnswer::Yes: return QMessageBox::Yes;
+        case PromptAnswer::No: return QMessageBox::No;
+        case PromptAnswer::Cancel: return QMessageBox::Cancel;
+        }
+        return QMessageBox::Ok;
+    };
+    switch (prompt.buttons) {
+    case PromptButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case PromptButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case PromptButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    }
+    box.setDefaultButton(standard(prompt.defaultAnswer));
+    switch (box.exec()) {
+    case QMessageBox::Yes: return PromptAnswer::Yes;
+    case QMessageBox::No: return PromptAnswer::No;
+    case QMessageBox::Cancel: return PromptAnswer::Cancel;
+    default: break;
+    }
+    // Closing a Yes/No box with Esc or its close box counts as its safe answer.
+    return prompt.buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+}
+
+QString QtPrompts::openFileName(const QString &title, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(m_parent, title, folder, filter);
+}
+
+PromptAnswer ScriptedPrompts::ask(const Prompt &prompt)
+{
+    m_asked.append(prompt);
+    if (m_answers.isEmpty()) {
+        m_unexpected.append(prompt);
+        return prompt.defaultAnswer;
+    }
+    return m_answers.takeFirst();
+}
+
+QString ScriptedPrompts::openFileName(const QString &, const QString &, const QString &filter)
+{
+    ++m_fileDialogs;
+    m_lastFilter = filter;
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}
+
+QStringList ScriptedPrompts::askedTexts() const
+{
+    QStringList texts;
+    for (const Prompt &p : m_asked)
+        texts.append(p.text);
+    return texts;
+}
+
+void ScriptedPrompts::clear()
+{
+    m_answers.clear();
+    m_files.clear();
+    m_asked.clear();
+    m_unexpected.clear();
+    m_fileDialogs = 0;
+}
+
+} // namespace rumika

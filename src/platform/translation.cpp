@@ -1,0 +1,26 @@
+#include "platform/translation.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace rumika {
+
+void installJapanese(QCoreApplication &app)
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+
+    for (const char *name : {"ＭＳ Ｐゴシック", "MS PGothic", "ＭＳ ゴシック", "MS UI Gothic"})
+        QFont::insertSubstitutions(QString::fromUtf8(name),
+                                   {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+}
+
+} // namespace rumika

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "print/printoptions.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+namespace rumika {
+
+class Album;
+class PrintCanvas;
+class Prompts;
+
+// PrintAlbum: prints the album's pages, one page per A4 sheet at twice the size
+// of the page sheet on screen. Either every page with content or only the current
+// page, as many collated copies as the dialog says. Each page gets, in this order,
+// the optional frame, the page title, and per slot its picture, title and comment.
+// Texts are never wrapped: a text too wide (or a comment too tall) is printed in a
+// proportionally smaller font, each text starting again from its own size.
+//
+// The one message is the empty-page one, for the current page in single-page
+// mode. Every other step that fails is passed over and the job goes on.
+class PrintJob
+{
+public:
+    PrintJob(const Album &album, PrintCanvas &canvas, Prompts &prompts);
+
+    // The work folder holds the slots' work pictures and the temporary print file.
+    void setWorkFolder(const QString &folder) { m_workFolder = folder; }
+    // The page shown in the middle of the page view: printed when not all pages are.
+    void setCurrentPage(int page) { m_currentPage = page; }
+    // The main window's caption, the title of the empty-page message.
+    void setCaption(const QString &caption) { m_caption = caption; }
+
+    void printAlbum(const PrintOptions &options);
+
+    // The lines a comment prints as: the comment goes through "alb.tmp" in the
+    // work folder as one comment block of the album file and is read back with the
+    // album file's value reader, so the reader's rules show in the print (blanks at
+    // the start of the first line go, "," and "，" come back). Reading always ends,
+    // at "[End]" or at the end of the text.
+    QStringList commentLines(const QString &comment) const;
+
+    // Where slot position k's picture lands on paper, for a picture of that natural
+    // pixel size: twice its place in the slot frame, keeping its proportions.
+    static QRectF pictureRect(int position, QSize natural);
+
+private:
+    void drawPage(int page, const PrintOptions &options);
+    void drawPicture(int slot);
+    // Sets the canvas's font size for the text: the start size, made smaller to
+    // fit the width (and, when height > 0, the height). False when no size fits.
+    bool fitText(const QString &text, double startSize, double width, double height = 0);
+    QSize naturalSize(int slot) const;
+    QImage printImage(int slot, const QRectF &rect, QSize natural) const;
+    QString workPicturePath(int slot) const;
+
+    const Album &m_album;
+    PrintCanvas &m_canvas;
+    Prompts &m_prompts;
+    QString m_workFolder;
+    QString m_caption;
+    int m_currentPage = 0;
+    bool m_pageDrawn = false;
+};
+
+} // namespace rumika

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds ルミカ with its tests and runs every test through CTest.
+#   ./test.sh            all tests
+#   ./test.sh -R regex   only the tests whose names match (any ctest option)
+# It installs what the tests use, starts a virtual X display for the tests that
+# need a real window, and stops what it started.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/common.sh
+ensure_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+build build-tests -DRUMIKA_TESTS=ON
+
+started=()
+cleanup() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# A virtual X display for the tests that run under a real window system.
+display=""
+for n in $(seq 90 120); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+if [ -n "$display" ]; then
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  started+=($!)
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  export RUMIKA_TEST_DISPLAY="$display"
+fi
+
+cd build-tests
+ctest --output-on-failure --timeout 600 "$@"

@@ -1,0 +1,472 @@
+#include "album/album.h"
+#include "html/exportdialog.h"
+#include "html/htmlexport.h"
+#include "pictures/picturefile.h"
+#include "platform/prompts.h"
+#include "platform/textcodec.h"
+#include "testhome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <exiv2/exiv2.hpp>
+
+using namespace rumika;
+using namespace rumika::test;
+
+namespace {
+
+const QString Caption = QStringLiteral("ルミカ");
+const QString PngQuestion = QStringLiteral("このdevaにはpng形式のファイルが含まれています\r\n"
+                                           "png形式のままでhtmに組み込みますか？");
+
+Prompt success(const QString &title)
+{
+    return {QStringLiteral("デスクトップに ") + title + QStringLiteral(" フォルダを作成し、htmファイルを作成しました"),
+            PromptIcon::None, PromptButtons::Ok, PromptAnswer::Ok, Caption};
+}
+
+// A picture with a left half that is transparent where the format allows it.
+QImage testImage(QSize size, bool transparentLeft = false)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(QColor(30, 60, 200));
+    if (transparentLeft) {
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width() / 2; ++x)
+                image.setPixel(x, y, qRgba(0, 0, 0, 0));
+    }
+    return transparentLeft ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Every entry below a folder with its size, to see that nothing was written.
+QStringList tree(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries.append(it.filePath().mid(root.size()) + QLatin1Char(' ') + QString::number(it.fileInfo().size()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// Remembers what the pictures folder held whenever a message came up.
+class WatchingPrompts : public ScriptedPrompts
+{
+public:
+    QString watched;
+    QList<QStringList> seen;
+    PromptAnswer ask(const Prompt &prompt) override
+    {
+        seen.append(QDir(watched).entryList(QDir::Files));
+        return ScriptedPrompts::ask(prompt);
+    }
+};
+
+} // namespace
+
+class TestHtmlExport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void emptyAlbumPage();
+    void pngQuestion_data();
+    void pngQuestion();
+    void gifIsCopiedByteForByte();
+    void otherPicturesBecomeJpeg_data();
+    void otherPicturesBecomeJpeg();
+    void emptyTitleAndName();
+    void secondExportReplacesTheFirst();
+    void unsafeNamesAreRefused_data();
+    void unsafeNamesAreRefused();
+    void titleTheFileSystemRefuses();
+    void fileWhereAFolderShouldBe_data();
+    void fileWhereAFolderShouldBe();
+    void unreadableWorkPicturesAreReported();
+    void failedWriteIsNoSuccess_data();
+    void failedWriteIsNoSuccess();
+    void characterWithoutCp932IsReported();
+    void dialogLeadsToTheExport();
+
+private:
+    QString work(int slot) const { return m_home->file(QStringLiteral("work/%1").arg(slot, 3, 10, QLatin1Char('0'))); }
+    QString desktop(const QString &relative = QString()) const
+    {
+        return m_home->file(QStringLiteral("Desktop")) + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
+    }
+    // Writes the slot's work picture and gives the slot a picture of that size.
+    void putPicture(int slot, const QImage &image, const char *format);
+    QStringList pageLines(const QString &path) const { return cp932::decodeLines(readFile(path)); }
+    bool exportAs(const QString &title, const QString &name)
+    {
+        HtmlExport job(*m_album, m_home->file(QStringLiteral("work")), desktop(), m_prompts, Caption);
+        return job.run(title, name);
+    }
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<Album> m_album;
+    WatchingPrompts m_prompts;
+};
+
+void TestHtmlExport::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_album = std::make_unique<Album>();
+    m_prompts.clear();
+    m_prompts.seen.clear();
+    QVERIFY(QDir().mkpath(m_home->file(QStringLiteral("work"))));
+    QVERIFY(QDir().mkpath(desktop()));
+}
+
+void TestHtmlExport::cleanup()
+{
+    QVERIFY2(m_prompts.unexpected().isEmpty(), qPrintable(m_prompts.askedTexts().join(" | ")));
+    m_album.reset();
+    m_home.reset();
+}
+
+void TestHtmlExport::putPicture(int slot, const QImage &image, const char *format)
+{
+    QImageWriter writer(work(slot), format);
+    QVERIFY2(writer.write(image), qPrintable(writer.errorString()));
+    m_album->setPicture(slot, QImage(), image.size());
+}
+
+void TestHtmlExport::emptyAlbumPage()
+{
+    const QString title = QStringLiteral("家族 <旅行> & 夏");
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportAs(title, QStringLiteral("index")));
+
+    QCOMPARE(readFile(desktop(title + "/index.htm")), readFile(fixture(QStringLiteral("empty-album.htm"))));
+    QVERIFY(!QFileInfo::exists(desktop(title + "/index.files")));
+    QCOMPARE(m_prompts.asked(), QList<Prompt>{success(title)});
+}
+
+void TestHtmlExport::pngQuestion_data()
+{
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("No converts") << PromptAnswer::No << QStringLiteral(".jpg");
+    QTest::newRow("Yes keeps") << PromptAnswer::Yes << QStringLiteral(".png");
+}
+
+void TestHtmlExport::pngQuestion()
+{
+    QFETCH(PromptAnswer, answer);
+    QFETCH(QString, extension);
+
+    // A JPEG comes first in slot order: it must not be encoded before the question.
+    putPicture(0, testImage(QSize(160, 120)), "jpeg");
+    putPicture(4, testImage(QSize(100, 50), true), "png");
+    putPicture(5, testImage(QSize(500, 500)), "png");
+    m_prompts.watched = desktop(QStringLiteral("t/p.files"));
+    m_prompts.answer(answer);
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportAs(QStringLiteral("t"), QStringLiteral("p")));
+
+    QCOMPARE(m_prompts.asked(),
+             (QList<Prompt>{{PngQuestion, PromptIcon::None, PromptButtons::YesNo, PromptAnswer::Yes, Caption},
+                            success(QStringLiteral("t"))}));
+    QCOMPARE(m_prompts.seen.first(), QStringList());
+
+    const QStringList lines = pageLines(desktop(QStringLiteral("t/p.htm")));
+    QVERIFY(lines.contains("<img src=\"p.files\\004" + extension + "\" border=\"0\" width=\"350\" height=\"175\">"));
+    QVERIFY(lines.contains("<a href=\"p.files\\005" + extension + "\" target=\"_blank\">"));
+    QVERIFY(lines.contains(QStringLiteral("<img src=\"p.files\\000.jpg\" border=\"0\" width=\"350\" height=\"262\">")));
+
+    const QStringList files = QDir(desktop(QStringLiteral("t/p.files"))).entryList(QDir::Files);
+    QCOMPARE(files, (QStringList{"000.jpg", "004" + extension, "005" + extension}));
+    const QString png4 = desktop("t/p.files/004" + extension);
+    if (answer == PromptAnswer::Yes) {
+        QCOMPARE(readFile(png4), readFile(work(4)));
+        QCOMPARE(readFile(desktop(QStringLiteral("t/p.files/005.png"))), readFile(work(5)));
+    } else {
+        // Transparent parts are shown on white.
+        QImageReader reader(png4);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QImage image = reader.read();
+        QCOMPARE(image.size(), QSize(100, 50));
+        const QColor left = image.pixelColor(10, 25);
+        QVERIFY2(left.red() > 245 && left.green() > 245 && left.blue() > 245, qPrintable(left.name()));
+    }
+}
+
+void TestHtmlExport::gifIsCopiedByteForByte()
+{
+    // Qt writes no GIF files, so this one is committed.
+    writeFile(work(7), readFile(fixture(QStringLiteral("portrait-1200x1600.gif"))));
+    m_album->setPicture(7, QImage(), QSize(1200, 1600));
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportAs(QStringLiteral("g"), QStringLiteral("g")));
+
+    QVERIFY(isGifFile(work(7)));
+    QCOMPARE(readFile(desktop(QStringLiteral("g/g.files/007.gif"))), readFile(work(7)));
+    QVERIFY(pageLines(desktop(QStringLiteral("g/g.htm")))
+                .contains(QStringLiteral("<img src=\"g.files\\007.gif\" border=\"0\" width=\"262\" height=\"350\">")));
+    QCOMPARE(m_prompts.asked().size(), 1);
+}
+
+void TestHtmlExport::otherPicturesBecomeJpeg_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("upright");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("bmp") << QByteArray("bmp") << QSize(1600, 1200) << 0 << QSize(1600, 1200) << QSize(350, 262);
+    QTest::newRow("ico") << QByteArray("ico") << QSize(100, 50) << 0 << QSize(100, 50) << QSize(350, 175);
+    QTest::newRow("jpeg is encoded again")
+        << QByteArray("jpeg") << QSize(1200, 1600) << 0 << QSize(1200, 1600) << QSize(262, 350);
+    // EXIF orientation 6: stored on its side, shown turned a quarter.
+    QTest::newRow("jpeg taken on its side")
+        << QByteArray("jpeg") << QSize(1600, 1200) << 6 << QSize(1200, 1600) << QSize(262, 350);
+}
+
+void TestHtmlExport::otherPicturesBecomeJpeg()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    QFETCH(int, orientation);
+    QFETCH(QSize, upright);
+    QFETCH(QSize, shown);
+
+    QImageWriter writer(work(12), format);
+    writer.setQuality(60); // a copy would keep this quality; the export writes 100
+    QVERIFY(writer.write(testImage(size)));
+    if (orientation != 0) {
+        auto image = Exiv2::ImageFactory::open(work(12).toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Orientation"] = uint16_t(orientation);
+        image->writeMetadata();
+    }
+    m_album->setPicture(12, QImage(), upright);
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportAs(QStringLiteral("j"), QStringLiteral("j")));
+
+    const QString exported = desktop(QStringLiteral("j/j.files/012.jpg"));
+    QVERIFY(readFile(exported) != readFile(work(12)));
+    QImageReader reader(exported);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    reader.setAutoTransform(false); // what a browser sees: the pixels as stored
+    const QImage image = reader.read();
+    QCOMPARE(image.size(), upright);
+    const QColor middle = image.pixelColor(upright.width() / 2, upright.height() / 2);
+    QVERIFY2(qAbs(middle.red() - 30) <= 3 && qAbs(middle.green() - 60) <= 3 && qAbs(middle.blue() - 200) <= 3,
+             qPrintable(middle.name()));
+    QVERIFY(pageLines(desktop(QStringLiteral("j/j.htm")))
+                .contains(QStringLiteral("<img src=\"j.files\\012.jpg\" border=\"0\" width=\"%1\" height=\"%2\">")
+                              .arg(shown.width())
+                              .arg(shown.height())));
+}
+
+void TestHtmlExport::emptyTitleAndName()
+{
+    putPicture(0, testImage(QSize(40, 30)), "bmp");
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportAs(QString(), QString()));
+
+    QVERIFY(QFileInfo::exists(desktop(QStringLiteral(".files/000.jpg"))));
+    const QStringList lines = pageLines(desktop(QStringLiteral(".htm")));
+    QVERIFY(lines.contains(QStringLiteral("<a href=\".files\\000.jpg\" target=\"_blank\">")));
+    QCOMPARE(lines.at(1), QStringLiteral("<title></title>"));
+    QCOMPARE(m_prompts.asked(), QList<Prompt>{success(QString())});
+    QCOMPARE(m_prompts.asked().first().text,
+             QStringLiteral("デスクトップに  フォルダを作成し、htmファイルを作成しました"));
+}
+
+void TestHtmlExport::secondExportReplacesTheFirst()
+{
+    putPicture(0, testImage(QSize(80, 60)), "bmp");
+    putPicture(1, testImage(QSize(60, 80)), "bmp");
+    m_album->setComment(1, QStringLiteral("古いコメント"));
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportAs(QStringLiteral("a"), QStringLiteral("b")));
+
+    putPicture(0, testImage(QSize(30, 20)), "bmp");
+    m_album->clearPicture(1);
+    m_album->setComment(1, QStringLiteral("新しいコメント"));
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportAs(QStringLiteral("a"), QStringLiteral("b")));
+
+    QCOMPARE(QImageReader(desktop(QStringLiteral("a/b.files/000.jpg"))).size(), QSize(30, 20));
+    // The picture of a slot that lost its picture stays, no longer used.
+    QVERIFY(QFileInfo::exists(desktop(QStringLiteral("a/b.files/001.jpg"))));
+    const QString page = pageLines(desktop(QStringLiteral("a/b.htm"))).join('\n');
+    QVERIFY(page.contains(QStringLiteral("新しいコメント")));
+    QVERIFY(!page.contains(QStringLiteral("古いコメント")));
+    QVERIFY(!page.contains(QStringLiteral("001.jpg")));
+    QCOMPARE(m_prompts.asked().size(), 2);
+}
+
+void TestHtmlExport::unsafeNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("title ../x") << QStringLiteral("../x") << QStringLiteral("index");
+    QTest::newRow("title a/b") << QStringLiteral("a/b") << QStringLiteral("index");
+    QTest::newRow("title .") << QStringLiteral(".") << QStringLiteral("index");
+    QTest::newRow("title ..") << QStringLiteral("..") << QStringLiteral("index");
+    QTest::newRow("title with a control character") << QStringLiteral("a\u0001b") << QStringLiteral("index");
+    QTest::newRow("title a\\b") << QStringLiteral("a\\b") << QStringLiteral("index");
+    QTest::newRow("name ../x") << QStringLiteral("t") << QStringLiteral("../x");
+    QTest::newRow("name a/b") << QStringLiteral("t") << QStringLiteral("a/b");
+    QTest::newRow("name .") << QStringLiteral("t") << QStringLiteral(".");
+    QTest::newRow("name ..") << QStringLiteral("t") << QStringLiteral("..");
+    QTest::newRow("name with a tab") << QStringLiteral("t") << QStringLiteral("a\tb");
+    QTest::newRow("name /") << QStringLiteral("t") << QStringLiteral("/");
+}
+
+void TestHtmlExport::unsafeNamesAreRefused()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+
+    putPicture(0, testImage(QSize(40, 30)), "jpeg");
+    const QStringList before = tree(m_home->path());
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(!exportAs(title, name));
+
+    QCOMPARE(tree(m_home->path()), before);
+    QCOMPARE(m_prompts.asked().size(), 1);
+    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Warning);
+    QCOMPARE(m_prompts.asked().first().title, Caption);
+    QVERIFY(m_prompts.asked().first().text.contains(QStringLiteral("使えません")));
+}
+
+void TestHtmlExport::titleTheFileSystemRefuses()
+{
+    putPicture(0, testImage(QSize(40, 30)), "jpeg");
+    const QStringList before = tree(m_home->path());
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(!exportAs(QString(300, QLatin1Char('a')), QStringLiteral("n")));
+
+    QCOMPARE(tree(m_home->path()), before);
+    QCOMPARE(m_prompts.asked().size(), 1);
+    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Warning);
+    QVERIFY(m_prompts.asked().first().text.startsWith(QStringLiteral("フォルダを作成できませんでした。")));
+}
+
+void TestHtmlExport::fileWhereAFolderShouldBe_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("export folder") << QStringLiteral("t");
+    QTest::newRow("pictures folder") << QStringLiteral("t/n.files");
+}
+
+void TestHtmlExport::fileWhereAFolderShouldBe()
+{
+    QFETCH(QString, file);
+
+    putPicture(0, testImage(QSize(40, 30)), "jpeg");
+    writeFile(desktop(file), "keep me");
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(!exportAs(QStringLiteral("t"), QStringLiteral("n")));
+
+    QCOMPARE(readFile(desktop(file)), QByteArray("keep me"));
+    QVERIFY(!QFileInfo::exists(desktop(QStringLiteral("t/n.htm"))));
+    QCOMPARE(m_prompts.asked().size(), 1);
+    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Warning);
+}
+
+void TestHtmlExport::unreadableWorkPicturesAreReported()
+{
+    putPicture(0, testImage(QSize(40, 30)), "jpeg");
+    m_album->setPicture(1, QImage(), QSize(40, 30)); // its work picture has gone
+    writeFile(work(5), "not a picture any more");
+    m_album->setPicture(5, QImage(), QSize(40, 30));
+    m_album->setSlotTitle(5, QStringLiteral("題"));
+
+    m_prompts.answer(PromptAnswer::Ok);
+    m_prompts.answer(PromptAnswer::Ok);
+    HtmlExport job(*m_album, m_home->file(QStringLiteral("work")), desktop(), m_prompts, Caption);
+    QVERIFY(job.run(QStringLiteral("t"), QStringLiteral("n")));
+
+    QCOMPARE(job.slotsWithoutPicture(), (QList<int>{1, 5}));
+    QCOMPARE(m_prompts.asked(),
+             (QList<Prompt>{{QStringLiteral("次の画像は読み込めなかったため、画像なしでhtmファイルを作成しました。\r\n"
+                                            "1ページ 中段、2ページ 下段"),
+                             PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, Caption},
+                            success(QStringLiteral("t"))}));
+    QCOMPARE(QDir(desktop(QStringLiteral("t/n.files"))).entryList(QDir::Files), QStringList{"000.jpg"});
+    const QStringList lines = pageLines(desktop(QStringLiteral("t/n.htm")));
+    QCOMPARE(lines.filter(QStringLiteral("<img ")).size(), 1);
+    QCOMPARE(lines.count(QStringLiteral("</tr></table>")), 30);
+    QVERIFY(lines.contains(QStringLiteral("題")));
+}
+
+void TestHtmlExport::failedWriteIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::newRow("page") << QStringLiteral("t/n.htm");
+    QTest::newRow("picture") << QStringLiteral("t/n.files/000.jpg");
+}
+
+void TestHtmlExport::failedWriteIsNoSuccess()
+{
+    QFETCH(QString, blocked);
+
+    putPicture(0, testImage(QSize(40, 30)), "jpeg");
+    // A folder standing where a file has to be written makes the write fail.
+    QVERIFY(QDir().mkpath(desktop(blocked) + "/inside"));
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(!exportAs(QStringLiteral("t"), QStringLiteral("n")));
+
+    QCOMPARE(m_prompts.asked().size(), 1);
+    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Critical);
+    QVERIFY(m_prompts.asked().first().text.contains(QDir::toNativeSeparators(desktop(blocked))));
+}
+
+void TestHtmlExport::characterWithoutCp932IsReported()
+{
+    m_album->setComment(2, QStringLiteral("寿司🍣"));
+    m_prompts.answer(PromptAnswer::Ok);
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportAs(QStringLiteral("t"), QStringLiteral("n")));
+
+    QVERIFY(pageLines(desktop(QStringLiteral("t/n.htm"))).contains(QStringLiteral("寿司?")));
+    QCOMPARE(m_prompts.asked().size(), 2);
+    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Information);
+    QCOMPARE(m_prompts.asked().last(), success(QStringLiteral("t")));
+}
+
+void TestHtmlExport::dialogLeadsToTheExport()
+{
+    ExportDialog dialog;
+    HtmlExport job(*m_album, m_home->file(QStringLiteral("work")), desktop(), m_prompts, Caption);
+    const QStringList before = tree(m_home->path());
+
+    // Cancel: nothing written, nothing said.
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("旅"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("tabi"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!exportHtml(dialog, job));
+    QCOMPARE(tree(m_home->path()), before);
+    QVERIFY(m_prompts.asked().isEmpty());
+
+    // Create with the texts left from last time.
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("CommandPrt0")), Qt::LeftButton);
+    });
+    m_prompts.answer(PromptAnswer::Ok);
+    QVERIFY(exportHtml(dialog, job));
+    QVERIFY(QFileInfo::exists(desktop(QStringLiteral("旅/tabi.htm"))));
+    QCOMPARE(m_prompts.asked(), QList<Prompt>{success(QStringLiteral("旅"))});
+}
+
+QTEST_MAIN(TestHtmlExport)
+#include "tst_htmlexport.moc"

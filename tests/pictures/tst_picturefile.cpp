@@ -1,0 +1,618 @@
+#include "pictures/picturefile.h"
+
+#include "testhome.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTest>
+#include <QtEndian>
+
+#include <exiv2/exiv2.hpp>
+
+using namespace rumika;
+using rumika::test::readFile;
+using rumika::test::writeFile;
+
+Q_DECLARE_METATYPE(rumika::PictureRoute)
+Q_DECLARE_METATYPE(rumika::PictureError)
+Q_DECLARE_METATYPE(std::optional<QSize>)
+
+namespace {
+
+const QByteArray pngSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
+
+// A picture whose left half is one colour and right half another: shows which
+// way a picture was turned.
+QImage halves(QSize size, QColor left, QColor right)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(right);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, size.width() / 2, size.height(), left);
+    return image;
+}
+
+QByteArray encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (qstrcmp(format, "jpeg") == 0)
+        writer.setQuality(95);
+    if (!writer.write(image))
+        qWarning() << "cannot encode" << format << writer.errorString();
+    return bytes;
+}
+
+// Qt writes no GIF, so the test writes its own: 4 colours, uncompressed LZW (a
+// clear code before every pixel keeps the codes 3 bits wide). Each frame is a
+// list of colour indices covering the whole logical screen.
+QByteArray gif(QSize size, const QList<QColor> &palette, const QList<QByteArray> &frames,
+               int transparentIndex = -1)
+{
+    const auto le16 = [](int value) {
+        QByteArray bytes(2, '\0');
+        qToLittleEndian<quint16>(quint16(value), bytes.data());
+        return bytes;
+    };
+    QByteArray bytes = "GIF89a" + le16(size.width()) + le16(size.height());
+    bytes += QByteArray("\xF1\x00\x00", 3); // global table of 4 colours
+    for (int i = 0; i < 4; ++i) {
+        const QColor colour = palette.value(i, Qt::black);
+        bytes += char(colour.red());
+        bytes += char(colour.green());
+        bytes += char(colour.blue());
+    }
+    for (const QByteArray &indices : frames) {
+        if (transparentIndex >= 0)
+            bytes += QByteArray("\x21\xF9\x04\x01\x00\x00", 6) + char(transparentIndex) + '\0';
+        bytes += '\x2C' + le16(0) + le16(0) + le16(size.width()) + le16(size.height()) + '\0';
+        bytes += '\x02'; // LZW minimum code size
+        QByteArray data;
+        quint32 bits = 0;
+        int bitCount = 0;
+        const auto put = [&](int code) {
+            bits |= quint32(code) << bitCount;
+            bitCount += 3;
+            while (bitCount >= 8) {
+                data += char(bits & 0xff);
+                bits >>= 8;
+                bitCount -= 8;
+            }
+        };
+        for (const char index : indices) {
+            put(4); // clear
+            put(index);
+        }
+        put(5); // end of information
+        if (bitCount > 0)
+            data += char(bits & 0xff);
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            bytes += char(block.size()) + block;
+        }
+        bytes += '\0';
+    }
+    return bytes + '\x3B';
+}
+
+QByteArray solidGifFrame(QSize size, char index)
+{
+    return QByteArray(size.width() * size.height(), index);
+}
+
+// An icon file with several images, assembled from single-image icons written
+// by Qt: one directory, then the images one after the other.
+QByteArray multiIcon(const QList<QImage> &images)
+{
+    QByteArray directory(6, '\0');
+    qToLittleEndian<quint16>(1, directory.data() + 2);
+    qToLittleEndian<quint16>(quint16(images.size()), directory.data() + 4);
+    QByteArray data;
+    const int dataStart = 6 + 16 * int(images.size());
+    for (const QImage &image : images) {
+        const QByteArray single = encode(image, "ico");
+        QByteArray entry = single.mid(6, 16);
+        const quint32 offset = qFromLittleEndian<quint32>(entry.constData() + 12);
+        const QByteArray payload = single.mid(offset);
+        qToLittleEndian<quint32>(quint32(dataStart + data.size()), entry.data() + 12);
+        directory += entry;
+        data += payload;
+    }
+    return directory + data;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A valid PNG whose header chunk claims another size (with a correct checksum,
+// so that the decoder believes it).
+QByteArray pngClaiming(QSize claimed)
+{
+    QByteArray bytes = encode(QImage(4, 4, QImage::Format_RGB32), "png");
+    qToBigEndian<quint32>(quint32(claimed.width()), bytes.data() + 16);
+    qToBigEndian<quint32>(quint32(claimed.height()), bytes.data() + 20);
+    qToBigEndian<quint32>(crc32(bytes.mid(12, 17)), bytes.data() + 29);
+    return bytes;
+}
+
+// A valid JPEG whose frame header claims another size.
+QByteArray jpegClaiming(QSize claimed)
+{
+    QByteArray bytes = encode(QImage(8, 8, QImage::Format_RGB32), "jpeg");
+    for (qsizetype at = 2; at + 9 < bytes.size();) {
+        const uchar marker = uchar(bytes.at(at + 1));
+        if (marker == 0xC0 || marker == 0xC2) {
+            qToBigEndian<quint16>(quint16(claimed.height()), bytes.data() + at + 5);
+            qToBigEndian<quint16>(quint16(claimed.width()), bytes.data() + at + 7);
+            return bytes;
+        }
+        at += 2 + qFromBigEndian<quint16>(bytes.constData() + at + 2);
+    }
+    qWarning("no frame header");
+    return {};
+}
+
+// The PNG route reads these bytes only: signature, chunk length, chunk type,
+// then width and height.
+QByteArray pngHeaderBytes(quint32 width, quint32 height)
+{
+    QByteArray bytes = pngSignature + QByteArray("\0\0\0\x0dIHDR", 8) + QByteArray(8, '\0');
+    qToBigEndian<quint32>(width, bytes.data() + 16);
+    qToBigEndian<quint32>(height, bytes.data() + 20);
+    return bytes + QByteArray("\x08\x02\0\0\0", 5);
+}
+
+bool near(QColor actual, QColor expected)
+{
+    return qAbs(actual.red() - expected.red()) < 40 && qAbs(actual.green() - expected.green()) < 40
+        && qAbs(actual.blue() - expected.blue()) < 40;
+}
+
+} // namespace
+
+class TestPictureFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signatures_data();
+    void signatures();
+    void pngHeaderSizeReadsLowHalves_data();
+    void pngHeaderSizeReadsLowHalves();
+    void routeComesFromTheNameAlone_data();
+    void routeComesFromTheNameAlone();
+    void everyFormatProbesAndDecodes_data();
+    void everyFormatProbesAndDecodes();
+    void unreadableFilesAreRefused_data();
+    void unreadableFilesAreRefused();
+    void truncatedJpegFailsCleanly_data();
+    void truncatedJpegFailsCleanly();
+    void hugeClaimsAreRefusedFromTheHeader_data();
+    void hugeClaimsAreRefusedFromTheHeader();
+    void exifOrientationIsApplied_data();
+    void exifOrientationIsApplied();
+    void transparencyComesOutWhite_data();
+    void transparencyComesOutWhite();
+    void multiImageFilesGiveOnePicture_data();
+    void multiImageFilesGiveOnePicture();
+    void decodesAtTheSizeNeeded_data();
+    void decodesAtTheSizeNeeded();
+    void largePictureDecodesAtFullSize();
+
+private:
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_home.file(name);
+        writeFile(path, bytes);
+        return path;
+    }
+
+    rumika::test::TestHome m_home;
+};
+
+void TestPictureFile::signatures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("gif");
+    QTest::addColumn<bool>("png");
+
+    QTest::newRow("empty file") << QByteArray() << false << false;
+    QTest::newRow("two bytes of a GIF signature") << QByteArray("GI") << false << false;
+    QTest::newRow("GIF") << gif(QSize(2, 2), {Qt::red}, {solidGifFrame(QSize(2, 2), 0)}) << true
+                         << false;
+    QTest::newRow("PNG") << encode(halves(QSize(4, 4), Qt::red, Qt::blue), "png") << false << true;
+    QTest::newRow("PNG signature alone") << pngSignature << false << true;
+    QTest::newRow("PNG signature short of its last byte") << pngSignature.left(7) << false << false;
+    QTest::newRow("PNG signature with a wrong last byte")
+        << pngSignature.left(7) + '\x0b' << false << false;
+    QTest::newRow("JPEG") << encode(halves(QSize(4, 4), Qt::red, Qt::blue), "jpeg") << false
+                          << false;
+}
+
+void TestPictureFile::signatures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, gif);
+    QFETCH(bool, png);
+    const QString path = file(QStringLiteral("signature"), bytes);
+    QCOMPARE(isGifFile(path), gif);
+    QCOMPARE(isPngFile(path), png);
+}
+
+void TestPictureFile::pngHeaderSizeReadsLowHalves_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::optional<QSize>>("expected");
+
+    QTest::newRow("300 x 200") << pngHeaderBytes(300, 200) << std::optional(QSize(300, 200));
+    QTest::newRow("70000 wide gives 4464")
+        << pngHeaderBytes(70000, 200) << std::optional(QSize(4464, 200));
+    QTest::newRow("real PNG") << encode(QImage(300, 2, QImage::Format_RGB32), "png")
+                              << std::optional(QSize(300, 2));
+    QTest::newRow("not a PNG") << QByteArray(24, 'x') << std::optional<QSize>();
+    QTest::newRow("cut after the width: missing bytes read as zero")
+        << pngHeaderBytes(300, 200).left(20) << std::optional(QSize(300, 0));
+}
+
+void TestPictureFile::pngHeaderSizeReadsLowHalves()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::optional<QSize>, expected);
+    QCOMPARE(pngHeaderSize(file(QStringLiteral("header.png"), bytes)), expected);
+}
+
+void TestPictureFile::routeComesFromTheNameAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<PictureRoute>("route");
+
+    QTest::newRow("lower case") << "holiday.png" << PictureRoute::Png;
+    QTest::newRow("upper case") << "holiday.PNG" << PictureRoute::Png;
+    QTest::newRow("mixed case") << "holiday.Png" << PictureRoute::Png;
+    QTest::newRow("full path") << "/home/a/写真/休日.png" << PictureRoute::Png;
+    QTest::newRow("png before the extension") << "holiday.png.jpg" << PictureRoute::Loader;
+    QTest::newRow("jpg") << "holiday.jpg" << PictureRoute::Loader;
+    QTest::newRow("no extension") << "noext" << PictureRoute::Loader;
+    QTest::newRow("png without dot") << "holidaypng" << PictureRoute::Loader;
+    QTest::newRow("empty") << "" << PictureRoute::Loader;
+}
+
+void TestPictureFile::routeComesFromTheNameAlone()
+{
+    QFETCH(QString, name);
+    QFETCH(PictureRoute, route);
+    QCOMPARE(routeForName(name), route);
+}
+
+void TestPictureFile::everyFormatProbesAndDecodes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<PictureRoute>("route");
+    QTest::addColumn<QByteArray>("format");
+
+    const QImage picture = halves(QSize(48, 32), Qt::red, Qt::blue);
+    const QSize size(48, 32);
+    QByteArray gifPixels;
+    for (int y = 0; y < size.height(); ++y)
+        gifPixels += QByteArray(24, '\0') + QByteArray(24, '\1');
+
+    QTest::newRow("BMP") << "a.bmp" << encode(picture, "bmp") << PictureRoute::Loader
+                         << QByteArray("bmp");
+    QTest::newRow("JPEG") << "a.jpg" << encode(picture, "jpeg") << PictureRoute::Loader
+                          << QByteArray("jpeg");
+    QTest::newRow("GIF") << "a.gif" << gif(size, {Qt::red, Qt::blue}, {gifPixels})
+                         << PictureRoute::Loader << QByteArray("gif");
+    QTest::newRow("ICO") << "a.ico" << encode(picture, "ico") << PictureRoute::Loader
+                         << QByteArray("ico");
+    QTest::newRow("PNG, PNG route") << "a.png" << encode(picture, "png") << PictureRoute::Png
+                                    << QByteArray("png");
+    QTest::newRow("PNG by the loader") << "a.dat" << encode(picture, "png")
+                                       << PictureRoute::Loader << QByteArray("png");
+    QTest::newRow("JPEG named .gif") << "a.gif" << encode(picture, "jpeg")
+                                     << PictureRoute::Loader << QByteArray("jpeg");
+}
+
+void TestPictureFile::everyFormatProbesAndDecodes()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(PictureRoute, route);
+    QFETCH(QByteArray, format);
+    const QString path = file(name, bytes);
+
+    PictureError error = PictureError::TooLarge;
+    const std::optional<PictureInfo> info = probePicture(path, route, &error);
+    QVERIFY(info);
+    QCOMPARE(error, PictureError::None);
+    QCOMPARE(info->size, QSize(48, 32));
+    QCOMPARE(info->format, format);
+
+    error = PictureError::TooLarge;
+    const QImage image = decodePicture(path, route, QSize(), &error);
+    QCOMPARE(error, PictureError::None);
+    QCOMPARE(image.size(), QSize(48, 32));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QVERIFY(near(image.pixelColor(4, 16), Qt::red));
+    QVERIFY(near(image.pixelColor(44, 16), Qt::blue));
+}
+
+void TestPictureFile::unreadableFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<PictureRoute>("route");
+
+    const QImage picture = halves(QSize(48, 32), Qt::red, Qt::blue);
+    QTest::newRow("JPEG named .png, PNG route")
+        << "photo.png" << encode(picture, "jpeg") << PictureRoute::Png;
+    QTest::newRow("GIF named .png, PNG route")
+        << "anim.png" << gif(QSize(2, 2), {Qt::red}, {solidGifFrame(QSize(2, 2), 0)})
+        << PictureRoute::Png;
+    QTest::newRow("text file") << "notes.jpg" << QByteArray("Dear diary,\r\nrain again.\r\n")
+                               << PictureRoute::Loader;
+    QTest::newRow("empty file") << "empty" << QByteArray() << PictureRoute::Loader;
+    QTest::newRow("PNG signature and nothing else")
+        << "sig.png" << pngSignature << PictureRoute::Png;
+}
+
+void TestPictureFile::unreadableFilesAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(PictureRoute, route);
+    const QString path = file(name, bytes);
+
+    PictureError error = PictureError::None;
+    QVERIFY(!probePicture(path, route, &error));
+    QCOMPARE(error, PictureError::Unreadable);
+    error = PictureError::None;
+    QVERIFY(decodePicture(path, route, QSize(240, 155), &error).isNull());
+    QCOMPARE(error, PictureError::Unreadable);
+}
+
+void TestPictureFile::truncatedJpegFailsCleanly_data()
+{
+    QTest::addColumn<double>("kept");
+    QTest::addColumn<bool>("mustFail");
+    // Cut inside the tables before the pixels, there is no picture at all; cut
+    // inside the pixels, the decoder may give the part it has.
+    QTest::newRow("cut inside the header") << 0.004 << true;
+    QTest::newRow("cut near the start of the pixels") << 0.05 << false;
+    QTest::newRow("cut in the middle of the pixels") << 0.5 << false;
+}
+
+void TestPictureFile::truncatedJpegFailsCleanly()
+{
+    QFETCH(double, kept);
+    QFETCH(bool, mustFail);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const QByteArray whole = encode(picture, "jpeg");
+    const QString path =
+        file(QStringLiteral("cut.jpg"), whole.left(qsizetype(whole.size() * kept)));
+
+    // Either a clean failure or a picture of the size the header promised, never
+    // a crash or an image of some other size.
+    PictureError error = PictureError::TooLarge;
+    const QImage image = decodePicture(path, PictureRoute::Loader, QSize(), &error);
+    if (mustFail)
+        QVERIFY(image.isNull());
+    if (image.isNull()) {
+        QCOMPARE(error, PictureError::Unreadable);
+    } else {
+        QCOMPARE(error, PictureError::None);
+        QCOMPARE(image.size(), QSize(400, 300));
+    }
+}
+
+void TestPictureFile::hugeClaimsAreRefusedFromTheHeader_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<PictureRoute>("route");
+
+    QTest::newRow("PNG claiming 100000 x 100000")
+        << "huge.png" << pngClaiming(QSize(100000, 100000)) << PictureRoute::Png;
+    QTest::newRow("PNG by the loader claiming 100000 x 100000")
+        << "huge" << pngClaiming(QSize(100000, 100000)) << PictureRoute::Loader;
+    QTest::newRow("PNG claiming 12000 x 12000, over the pixel count")
+        << "many.png" << pngClaiming(QSize(12000, 12000)) << PictureRoute::Png;
+    QTest::newRow("PNG claiming a side of 40000")
+        << "long.png" << pngClaiming(QSize(40000, 10)) << PictureRoute::Png;
+    // A JPEG frame header holds 16 bits, and libjpeg stops at 65500.
+    QTest::newRow("JPEG claiming 65500 x 65500")
+        << "huge.jpg" << jpegClaiming(QSize(65500, 65500)) << PictureRoute::Loader;
+}
+
+void TestPictureFile::hugeClaimsAreRefusedFromTheHeader()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(PictureRoute, route);
+    const QString path = file(name, bytes);
+
+    PictureError error = PictureError::None;
+    QVERIFY(!probePicture(path, route, &error));
+    QCOMPARE(error, PictureError::TooLarge);
+    error = PictureError::None;
+    QVERIFY(decodePicture(path, route, QSize(240, 155), &error).isNull());
+    QCOMPARE(error, PictureError::TooLarge);
+}
+
+void TestPictureFile::exifOrientationIsApplied_data()
+{
+    QTest::addColumn<QSize>("bound");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("natural size") << QSize() << QSize(40, 60);
+    // The decoder scales before it turns: a fit asked for upright must reach it
+    // in the stored orientation.
+    QTest::newRow("scaled into a square") << QSize(20, 20) << QSize(13, 20);
+    QTest::newRow("scaled into a wide frame") << QSize(240, 30) << QSize(20, 30);
+}
+
+void TestPictureFile::exifOrientationIsApplied()
+{
+    QFETCH(QSize, bound);
+    QFETCH(QSize, expected);
+
+    // Stored 60 x 40, red left and blue right; orientation 6 turns it a quarter
+    // clockwise, so upright it is 40 x 60, red on top and blue below.
+    const QString path = file(QStringLiteral("turned.jpg"),
+                              encode(halves(QSize(60, 40), Qt::red, Qt::blue), "jpeg"));
+    {
+        auto image = Exiv2::ImageFactory::open(path.toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+
+    const std::optional<PictureInfo> info = probePicture(path, PictureRoute::Loader);
+    QVERIFY(info);
+    QCOMPARE(info->size, QSize(40, 60));
+
+    const QImage image = decodePicture(path, PictureRoute::Loader, bound);
+    QCOMPARE(image.size(), expected);
+    QVERIFY(near(image.pixelColor(expected.width() / 2, expected.height() / 6), Qt::red));
+    QVERIFY(near(image.pixelColor(expected.width() / 2, expected.height() * 5 / 6), Qt::blue));
+}
+
+void TestPictureFile::transparencyComesOutWhite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<PictureRoute>("route");
+
+    // Left half transparent, right half green.
+    QImage png(20, 10, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    QPainter(&png).fillRect(10, 0, 10, 10, Qt::green);
+    QByteArray gifPixels;
+    for (int y = 0; y < 10; ++y)
+        gifPixels += QByteArray(10, '\0') + QByteArray(10, '\1');
+
+    QTest::newRow("PNG") << "clear.png" << encode(png, "png") << PictureRoute::Png;
+    QTest::newRow("GIF") << "clear.gif" << gif(QSize(20, 10), {Qt::black, Qt::green}, {gifPixels}, 0)
+                         << PictureRoute::Loader;
+}
+
+void TestPictureFile::transparencyComesOutWhite()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(PictureRoute, route);
+
+    const QImage image = decodePicture(file(name, bytes), route, QSize());
+    QCOMPARE(image.size(), QSize(20, 10));
+    QVERIFY(!image.hasAlphaChannel());
+    QCOMPARE(image.pixelColor(2, 5), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(17, 5), QColor(Qt::green));
+}
+
+void TestPictureFile::multiImageFilesGiveOnePicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("colour");
+
+    const QSize screen(8, 6);
+    QTest::newRow("GIF gives its first frame")
+        << "anim.gif"
+        << gif(screen, {Qt::red, Qt::blue}, {solidGifFrame(screen, 0), solidGifFrame(screen, 1)})
+        << screen << QColor(Qt::red);
+
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QImage large(48, 48, QImage::Format_RGB32);
+    large.fill(Qt::blue);
+    QImage middle(32, 32, QImage::Format_RGB32);
+    middle.fill(Qt::green);
+    QTest::newRow("icon gives its largest image")
+        << "multi.ico" << multiIcon({small, large, middle}) << QSize(48, 48) << QColor(Qt::blue);
+}
+
+void TestPictureFile::multiImageFilesGiveOnePicture()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+    const QString path = file(name, bytes);
+
+    const std::optional<PictureInfo> info = probePicture(path, PictureRoute::Loader);
+    QVERIFY(info);
+    QCOMPARE(info->size, size);
+    const QImage image = decodePicture(path, PictureRoute::Loader, QSize());
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.pixelColor(size.width() / 2, size.height() / 2), colour);
+}
+
+void TestPictureFile::decodesAtTheSizeNeeded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("natural");
+    QTest::addColumn<QSize>("bound");
+    QTest::addColumn<QSize>("expected");
+
+    // 3000 x 2000 in 240 x 155: the height ratio wins, 232.5 x 155.
+    QTest::newRow("large JPEG into a slot") << "big.jpg" << QSize(3000, 2000) << QSize(240, 155)
+                                            << QSize(232, 155);
+    QTest::newRow("large PNG into a slot") << "big.png" << QSize(3000, 2000) << QSize(240, 155)
+                                           << QSize(232, 155);
+    QTest::newRow("portrait JPEG") << "tall.jpg" << QSize(1200, 1600) << QSize(240, 155)
+                                   << QSize(116, 155);
+    QTest::newRow("icon enlarged into a slot") << "icon.bmp" << QSize(32, 32) << QSize(240, 155)
+                                               << QSize(155, 155);
+}
+
+void TestPictureFile::decodesAtTheSizeNeeded()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, natural);
+    QFETCH(QSize, bound);
+    QFETCH(QSize, expected);
+
+    const QByteArray format = QFileInfo(name).suffix() == "jpg" ? "jpeg" : QFileInfo(name).suffix().toLatin1();
+    const QString path = file(name, encode(halves(natural, Qt::red, Qt::blue), format.constData()));
+    const QImage image = decodePicture(path, routeForName(name), bound);
+    // Half pixels may round either way.
+    QVERIFY2(qAbs(image.width() - expected.width()) <= 1 && image.height() == expected.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
+    QVERIFY(near(image.pixelColor(image.width() / 4, image.height() / 2), Qt::red));
+    QVERIFY(near(image.pixelColor(image.width() * 3 / 4, image.height() / 2), Qt::blue));
+}
+
+void TestPictureFile::largePictureDecodesAtFullSize()
+{
+    // 40 megapixels take 160 MB decoded, beyond Qt's default allocation limit of
+    // 128 MB but well inside what the program accepts.
+    QImage picture(8000, 5000, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = file(QStringLiteral("large.png"), encode(picture, "png"));
+    picture = QImage();
+
+    PictureError error = PictureError::TooLarge;
+    const QImage image = decodePicture(path, PictureRoute::Png, QSize(), &error);
+    QCOMPARE(error, PictureError::None);
+    QCOMPARE(image.size(), QSize(8000, 5000));
+    QCOMPARE(image.pixelColor(7999, 4999), QColor(Qt::darkCyan));
+}
+
+QTEST_MAIN(TestPictureFile)
+#include "tst_picturefile.moc"

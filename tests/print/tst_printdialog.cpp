@@ -1,0 +1,445 @@
+#include "platform/prompts.h"
+#include "platform/textcodec.h"
+#include "platform/units.h"
+#include "print/printdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+#include "testhome.h"
+
+using namespace rumika;
+
+namespace {
+
+const QString NoPrinterMessage =
+    QStringLiteral("プリンタが接続されていないか、プリンタドライバがインストールされていません");
+
+InstalledPrinters threePrinters()
+{
+    return InstalledPrinters{{QStringLiteral("Alpha"), QStringLiteral("ベータ"),
+                              QStringLiteral("Beta,Gamma"), QStringLiteral("Gamma")},
+                             QStringLiteral("Alpha")};
+}
+
+template<typename T>
+T *control(FormPrt &dialog, const QString &name)
+{
+    T *widget = dialog.findChild<T *>(name);
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+} // namespace
+
+class TestPrintDialog : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void controls_data();
+    void controls();
+    void initialState();
+    void copies_data();
+    void copies();
+    void typingIsLimitedToThreeCharacters();
+    void closingWays_data();
+    void closingWays();
+    void optionsKeptFromOneOpeningToTheNext();
+    void arrowsFollowTheCopiesBox();
+    void settingsFileName();
+    void preselection_data();
+    void preselection();
+    void choosingWritesTheFileForTheNextStart();
+    void cancelStillMakesTheSelectedPrinterCurrent();
+    void noPrinter();
+    void noDefaultPrinterOffersTheFirst();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_work;
+    ScriptedPrompts m_prompts;
+};
+
+void TestPrintDialog::init()
+{
+    m_work = std::make_unique<QTemporaryDir>();
+    m_prompts.clear();
+}
+
+void TestPrintDialog::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("twips");   // width 0: a label sized to its text
+    QTest::newRow("LabelPrt(0)") << "LabelPrt0" << "プリンタ名" << QRect(360, 120, 0, 0);
+    QTest::newRow("ComboPrt") << "ComboPrt" << "" << QRect(360, 360, 4695, 405);
+    QTest::newRow("LabelF(1)") << "LabelF1"
+                               << "フチなし印刷機能・フィットページ印刷機能はOFFにしておいて下さい（標準印刷にする）→"
+                               << QRect(360, 840, 3450, 420);
+    QTest::newRow("Command2") << "Command2" << "プロパティ" << QRect(3840, 840, 1215, 375);
+    QTest::newRow("CheckWaku") << "CheckWaku" << "ページ枠を印刷する" << QRect(960, 1320, 1935, 255);
+    QTest::newRow("CheckPage") << "CheckPage" << "すべてのページを印刷する" << QRect(960, 1680, 2415, 255);
+    QTest::newRow("CheckBW") << "CheckBW" << "白黒印刷" << QRect(960, 2040, 1095, 255);
+    QTest::newRow("LabelPrt(1)") << "LabelPrt1" << "印刷部数" << QRect(960, 2520, 0, 0);
+    QTest::newRow("TextPrt") << "TextPrt" << "1" << QRect(1800, 2520, 615, 420);
+    QTest::newRow("CommandC(0)") << "CommandC0" << "▲" << QRect(2400, 2520, 495, 210);
+    QTest::newRow("CommandC(1)") << "CommandC1" << "▼" << QRect(2400, 2730, 495, 210);
+    QTest::newRow("Label1") << "Label1" << "※テキストがはみ出ないように注意して下さい"
+                            << QRect(120, 3120, 2295, 375);
+    QTest::newRow("CommandPrt(0)") << "CommandPrt0" << "印刷開始" << QRect(2640, 3120, 1215, 495);
+    QTest::newRow("CommandPrt(1)") << "CommandPrt1" << "キャンセル" << QRect(3960, 3120, 1215, 495);
+    QTest::newRow("LabelBool") << "LabelBool" << "*" << QRect(2040, 3240, 0, 0);
+}
+
+void TestPrintDialog::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, twips);
+
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    QWidget *widget = control<QWidget>(dialog, name);
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        QCOMPARE(button->text(), text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        QCOMPARE(edit->text(), text);
+
+    const QRect expected = units::twipsToPx(twips.x(), twips.y(), twips.width(), twips.height());
+    if (twips.width() == 0) {
+        QCOMPARE(widget->pos(), expected.topLeft());
+        QCOMPARE(widget->size(), widget->sizeHint());
+    } else {
+        QCOMPARE(widget->geometry(), expected);
+    }
+}
+
+void TestPrintDialog::initialState()
+{
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("印刷"));
+    QCOMPARE(dialog.size(), QSize(units::twipsToPx(5415), units::twipsToPx(3855)));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    QCOMPARE(dialog.result(), QStringLiteral("*"));
+    QVERIFY(control<QLabel>(dialog, "LabelBool")->isHidden());
+    const PrintOptions options = dialog.options();
+    QVERIFY(options.allPages);
+    QVERIFY(!options.frame);
+    QVERIFY(!options.blackAndWhite);
+    QCOMPARE(options.copies, QStringLiteral("1"));
+
+    auto *combo = control<QComboBox>(dialog, "ComboPrt");
+    QVERIFY(!combo->isEditable());
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->itemText(1), QStringLiteral("ベータ"));
+    QVERIFY(control<QPushButton>(dialog, "CommandPrt0")->isDefault());
+    QColor red = control<QLabel>(dialog, "LabelF1")->palette().color(QPalette::WindowText);
+    QCOMPARE(red, QColor(255, 0, 0));
+    red = control<QLabel>(dialog, "Label1")->palette().color(QPalette::WindowText);
+    QCOMPARE(red, QColor(255, 0, 0));
+    QVERIFY(m_prompts.asked().isEmpty());
+}
+
+void TestPrintDialog::copies_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("▼ on 5") << "5" << "▼" << "3";
+    QTest::newRow("▼ on 2 gives 1") << "2" << "▼" << "1";
+    QTest::newRow("▲ on 1") << "1" << "▲" << "2";
+    QTest::newRow("▲ on 1.5") << "1.5" << "▲" << "2.5";
+    QTest::newRow("▲ on 999 passes the typing limit") << "999" << "▲" << "1000";
+    QTest::newRow("Up on 1") << "1" << "Up" << "2";
+    QTest::newRow("Down on 1") << "1" << "Down" << "1";
+    QTest::newRow("Up on 999") << "999" << "Up" << "1000";
+    QTest::newRow("Up on 2.5, halves to even") << "2.5" << "Up" << "3";
+    QTest::newRow("a key rewrites 3.5 as 4 before it types") << "3.5" << "End 5" << "45";
+    QTest::newRow("a digit typed into an emptied box") << "" << "7" << "7";
+    QTest::newRow("３ at close") << "３" << "close" << "3";
+    QTest::newRow("empty at close") << "" << "close" << "1";
+    QTest::newRow("0 at close") << "0" << "close" << "1";
+    QTest::newRow("1.5 kept at close") << "1.5" << "close" << "1.5";
+}
+
+void TestPrintDialog::copies()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *box = control<QLineEdit>(dialog, "TextPrt");
+    box->setText(start);
+    box->setFocus();
+
+    if (action == QStringLiteral("▲") || action == QStringLiteral("▼")) {
+        auto *arrow = control<QPushButton>(dialog, action == QStringLiteral("▲") ? "CommandC0" : "CommandC1");
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        QVERIFY(box->hasFocus());
+    } else if (action == QLatin1String("Up")) {
+        QTest::keyClick(box, Qt::Key_Up);
+    } else if (action == QLatin1String("Down")) {
+        QTest::keyClick(box, Qt::Key_Down);
+    } else if (action == QLatin1String("close")) {
+        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.options().copies, expected);
+    } else {
+        // Keys typed as they come, each first rewriting the text.
+        for (const QString &key : action.split(u' ')) {
+            if (key == QLatin1String("End"))
+                QTest::keyClick(box, Qt::Key_End);
+            else
+                QTest::keyClicks(box, key);
+        }
+    }
+    QCOMPARE(box->text(), expected);
+}
+
+void TestPrintDialog::typingIsLimitedToThreeCharacters()
+{
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *box = control<QLineEdit>(dialog, "TextPrt");
+    box->setFocus();
+    box->selectAll();
+    // "1" stays "1" at each key, so the selection survives and the digit replaces it.
+    QTest::keyClicks(box, "2345");
+    QCOMPARE(box->text(), QStringLiteral("234"));
+
+    // The arrows may count past three characters, and the user may shorten that.
+    box->setText(QStringLiteral("999"));
+    QTest::mouseClick(control<QPushButton>(dialog, "CommandC0"), Qt::LeftButton);
+    QCOMPARE(box->text(), QStringLiteral("1000"));
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_5);
+    QCOMPARE(box->text(), QStringLiteral("1000"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("100"));
+}
+
+void TestPrintDialog::closingWays_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("印刷開始") << "start" << "0";
+    QTest::newRow("Enter presses 印刷開始") << "enter" << "0";
+    QTest::newRow("キャンセル") << "cancel" << "1";
+    QTest::newRow("Esc") << "escape" << "1";
+    QTest::newRow("close box counts as cancel") << "close" << "1";
+}
+
+void TestPrintDialog::closingWays()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, result);
+
+    QPointer<FormPrt> dialog = new FormPrt(m_work->path(), m_prompts, threePrinters());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto *box = control<QLineEdit>(*dialog, "TextPrt");
+    box->setText(QStringLiteral("０"));
+
+    if (way == QLatin1String("start")) {
+        QTest::mouseClick(control<QPushButton>(*dialog, "CommandPrt0"), Qt::LeftButton);
+    } else if (way == QLatin1String("cancel")) {
+        QTest::mouseClick(control<QPushButton>(*dialog, "CommandPrt1"), Qt::LeftButton);
+    } else if (way == QLatin1String("enter")) {
+        control<QCheckBox>(*dialog, "CheckBW")->setFocus();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    } else if (way == QLatin1String("escape")) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    } else {
+        QVERIFY(!dialog->close());
+    }
+
+    QCOMPARE(dialog->result(), result);
+    QVERIFY(dialog->isHidden());
+    // The closing normalises the copies on every way out.
+    QCOMPARE(box->text(), QStringLiteral("1"));
+    // Only hidden, never destroyed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog.isNull());
+    delete dialog.data();
+}
+
+void TestPrintDialog::optionsKeptFromOneOpeningToTheNext()
+{
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QTest::mouseClick(control<QCheckBox>(dialog, "CheckWaku"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>(dialog, "CheckPage"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>(dialog, "CheckBW"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(dialog, "CommandC0"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.openModal(), QStringLiteral("1"));
+
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.openModal(), QStringLiteral("0"));
+    const PrintOptions options = dialog.options();
+    QVERIFY(options.frame);
+    QVERIFY(!options.allPages);
+    QVERIFY(options.blackAndWhite);
+    QCOMPARE(options.copies, QStringLiteral("2"));
+}
+
+void TestPrintDialog::arrowsFollowTheCopiesBox()
+{
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    auto *box = control<QLineEdit>(dialog, "TextPrt");
+    box->setEnabled(false);
+    dialog.resize(dialog.size() + QSize(1, 1)); // fixed size: no real change
+    dialog.show();
+    QVERIFY(!control<QPushButton>(dialog, "CommandC0")->isEnabled());
+    QVERIFY(!control<QPushButton>(dialog, "CommandC1")->isEnabled());
+    dialog.hide();
+
+    // Opening enables the box first, and the arrows with it.
+    bool arrowsEnabled = false;
+    QTimer::singleShot(0, &dialog, [&dialog, &arrowsEnabled] {
+        arrowsEnabled = control<QPushButton>(dialog, "CommandC0")->isEnabled()
+            && control<QPushButton>(dialog, "CommandC1")->isEnabled();
+        dialog.closePrintDialog(1);
+    });
+    dialog.openModal();
+    QVERIFY(box->isEnabled());
+    QVERIFY(arrowsEnabled);
+}
+
+void TestPrintDialog::settingsFileName()
+{
+    // The test program's own base name stands where the program's "rumika" does.
+    QCOMPARE(FormPrt::settingsFileName(), QStringLiteral("pmprttst_printdialog"));
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    QCOMPARE(dialog.settingsFilePath(), m_work->filePath(QStringLiteral("pmprttst_printdialog")));
+}
+
+void TestPrintDialog::preselection_data()
+{
+    QTest::addColumn<QByteArray>("file");   // empty: no file
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("no file: the default printer") << QByteArray() << "Alpha";
+    QTest::newRow("stored printer") << QByteArray("Gamma\r\n\r\n\r\n\r\n\r\n") << "Gamma";
+    QTest::newRow("stored Japanese name in CP932")
+        << cp932::encodeLines({QStringLiteral("ベータ"), {}, {}, {}, {}}) << "ベータ";
+    QTest::newRow("blanks before the name are skipped") << QByteArray("  Gamma\r\n") << "Gamma";
+    QTest::newRow("a name with a comma is read up to it: default")
+        << QByteArray("Beta,Gamma\r\n\r\n\r\n\r\n\r\n") << "Alpha";
+    QTest::newRow("letter case counts: default") << QByteArray("gamma\r\n") << "Alpha";
+    QTest::newRow("a printer no longer installed: default") << QByteArray("Delta\r\n") << "Alpha";
+    QTest::newRow("an empty file counts as none") << QByteArray("") << "Alpha";
+}
+
+void TestPrintDialog::preselection()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, selected);
+    const QString path = m_work->filePath(FormPrt::settingsFileName());
+    if (!file.isNull())
+        test::writeFile(path, file);
+
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    QCOMPARE(control<QComboBox>(dialog, "ComboPrt")->currentText(), selected);
+    // The preselection is no choice of the user: the file stays as it was.
+    QCOMPARE(QFile::exists(path), !file.isNull());
+    if (!file.isNull())
+        QCOMPARE(test::readFile(path), file);
+    QVERIFY(m_prompts.asked().isEmpty());
+}
+
+void TestPrintDialog::choosingWritesTheFileForTheNextStart()
+{
+    const QString path = m_work->filePath(FormPrt::settingsFileName());
+    {
+        FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *combo = control<QComboBox>(dialog, "ComboPrt");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), QStringLiteral("ベータ"));
+        // Five CP932 lines: the name, then four empty ones.
+        QCOMPARE(test::readFile(path), QByteArray("\x83\x78\x81\x5b\x83\x5e\r\n\r\n\r\n\r\n\r\n"));
+        // Written on every choice.
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(test::readFile(path), QByteArray("Gamma\r\n\r\n\r\n\r\n\r\n"));
+        // Choosing is not yet making current.
+        QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
+    }
+    // The next start of the program preselects the printer chosen.
+    FormPrt next(m_work->path(), m_prompts, threePrinters());
+    QCOMPARE(control<QComboBox>(next, "ComboPrt")->currentText(), QStringLiteral("Gamma"));
+}
+
+void TestPrintDialog::cancelStillMakesTheSelectedPrinterCurrent()
+{
+    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        auto *combo = control<QComboBox>(dialog, "ComboPrt");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_End);
+        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.openModal(), QStringLiteral("1"));
+    QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Gamma"));
+    // Still selected at the next opening.
+    QString shown;
+    QTimer::singleShot(0, &dialog, [&dialog, &shown] {
+        shown = control<QComboBox>(dialog, "ComboPrt")->currentText();
+        dialog.closePrintDialog(1);
+    });
+    dialog.openModal();
+    QCOMPARE(shown, QStringLiteral("Gamma"));
+}
+
+void TestPrintDialog::noPrinter()
+{
+    m_prompts.answer(PromptAnswer::Ok);
+    FormPrt dialog(m_work->path(), m_prompts, InstalledPrinters{{}, QString()});
+    QCOMPARE(m_prompts.asked().size(), 1);
+    QCOMPARE(m_prompts.asked().first(), (Prompt{NoPrinterMessage, PromptIcon::Critical,
+                                               PromptButtons::Ok, PromptAnswer::Ok,
+                                               QStringLiteral("印刷")}));
+    QCOMPARE(control<QComboBox>(dialog, "ComboPrt")->count(), 0);
+
+    // Starting still closes the dialog, and there is no printer to print on.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QTest::mouseClick(control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.openModal(), QStringLiteral("0"));
+    QVERIFY(dialog.currentPrinter() == nullptr);
+    QCOMPARE(m_prompts.asked().size(), 1);
+}
+
+void TestPrintDialog::noDefaultPrinterOffersTheFirst()
+{
+    FormPrt dialog(m_work->path(), m_prompts, InstalledPrinters{{"Alpha", "Gamma"}, QString()});
+    QCOMPARE(control<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Alpha"));
+    dialog.closePrintDialog(0);
+    QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
+}
+
+QTEST_MAIN(TestPrintDialog)
+#include "tst_printdialog.moc"

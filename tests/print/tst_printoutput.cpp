@@ -1,0 +1,208 @@
+#include "album/album.h"
+#include "platform/prompts.h"
+#include "print/printdialog.h"
+#include "print/printercanvas.h"
+#include "print/printjob.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QImageWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace rumika;
+
+namespace {
+
+const QString Font = QStringLiteral("IPAPGothic");
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The number of pages pdfinfo reports, and whether they are A4; -1 when the file
+// cannot be read (yet).
+int pdfPages(const QString &path, bool *a4)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"),
+                                                             QRegularExpression::MultilineOption).match(info);
+    if (!pages.hasMatch())
+        return -1;
+    *a4 = QRegularExpression(QStringLiteral("^Page size:.*\\(A4\\)"),
+                             QRegularExpression::MultilineOption).match(info).hasMatch();
+    return pages.captured(1).toInt();
+}
+
+QString withoutBlanks(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// An album whose pages 0 and 2 have content: Japanese texts and a picture.
+void fillAlbum(Album &album, const QString &workFolder)
+{
+    album.setFontName(Font);
+    album.setFontSize(10);
+    album.setPageTitle(0, QStringLiteral("夏の旅行"));
+    album.setSlotTitle(0, QStringLiteral("海辺にて"));
+    album.setComment(0, QStringLiteral("朝,晴れ\n  海へ，行く"));
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    QImageWriter writer(QDir(workFolder).filePath(QStringLiteral("001")), "jpeg");
+    QVERIFY(writer.write(picture));
+    album.setPicture(1, picture.scaled(32, 24), picture.size());
+    album.setComment(slotOf(2, 1), QStringLiteral("秋の紅葉"));
+}
+
+} // namespace
+
+class TestPrintOutput : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pdfFile();
+    void emptyJobWritesNoFile();
+    void cupsQueue();
+};
+
+void TestPrintOutput::pdfFile()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QSKIP("pdftotext and pdfinfo (package poppler-utils) are needed to read the printed PDF");
+
+    QTemporaryDir work;
+    Album album;
+    fillAlbum(album, work.path());
+
+    const QString pdf = work.filePath(QStringLiteral("album.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ScriptedPrompts prompts;
+    {
+        PrinterCanvas canvas(&printer);
+        PrintJob job(album, canvas, prompts);
+        job.setWorkFolder(work.path());
+        PrintOptions options;
+        options.copies = QStringLiteral("2");
+        options.frame = true;
+        job.printAlbum(options);
+    }
+
+    bool a4 = false;
+    QCOMPARE(pdfPages(pdf, &a4), 4);
+    QVERIFY(a4);
+    const QString text = withoutBlanks(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    for (const QString &expected : {QStringLiteral("夏の旅行"), QStringLiteral("海辺にて"),
+                                    QStringLiteral("朝,晴れ"), QStringLiteral("海へ，行く"),
+                                    QStringLiteral("秋の紅葉")}) {
+        QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
+    }
+    QVERIFY(prompts.asked().isEmpty());
+}
+
+void TestPrintOutput::emptyJobWritesNoFile()
+{
+    QTemporaryDir work;
+    Album album;
+    const QString pdf = work.filePath(QStringLiteral("empty.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ScriptedPrompts prompts;
+    {
+        PrinterCanvas canvas(&printer);
+        PrintJob job(album, canvas, prompts);
+        job.setWorkFolder(work.path());
+        job.printAlbum(PrintOptions());
+    }
+    // No page with content: not even a blank sheet.
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintOutput::cupsQueue()
+{
+    const QString queue = qEnvironmentVariable("RUMIKA_CUPS_PRINTER");
+    const QString outFolder = qEnvironmentVariable("RUMIKA_CUPS_PDF_DIR");
+    if (queue.isEmpty() || outFolder.isEmpty())
+        QSKIP("RUMIKA_CUPS_PRINTER and RUMIKA_CUPS_PDF_DIR are not set: ./test.sh starts CUPS "
+              "with a cups-pdf queue (scripts/cups-test-server.sh) and sets them");
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QSKIP("pdfinfo (package poppler-utils) is needed to read the printed PDF");
+
+    QTemporaryDir work;
+    ScriptedPrompts prompts;
+    FormPrt dialog(work.path(), prompts);
+    QVERIFY(prompts.asked().isEmpty());
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("ComboPrt"));
+    QVERIFY(combo);
+    const int index = combo->findText(queue);
+    QVERIFY2(index >= 0, qPrintable(queue + " is not in the printer list"));
+    combo->setCurrentIndex(index);
+
+    // The properties button opens the settings of the printer selected.
+    QString propertiesOf;
+    bool propertiesShown = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &dialog, [&] {
+        if (auto *sheet = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            propertiesShown = true;
+            propertiesOf = sheet->printer()->printerName();
+            sheet->reject();
+        }
+    });
+    closer.start(10);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    closer.stop();
+    QVERIFY(propertiesShown);
+    QCOMPARE(propertiesOf, queue);
+
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("CommandPrt0")), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.openModal(), QStringLiteral("0"));
+    QCOMPARE(dialog.currentPrinterName(), queue);
+    QPrinter *printer = dialog.currentPrinter();
+    QVERIFY(printer);
+
+    Album album;
+    fillAlbum(album, work.path());
+    // cups-pdf names its file after the job's title: a title of this run alone.
+    const QString title = QStringLiteral("rumikatest%1").arg(QDateTime::currentMSecsSinceEpoch());
+    {
+        PrinterCanvas canvas(printer, title);
+        PrintJob job(album, canvas, prompts);
+        job.setWorkFolder(work.path());
+        PrintOptions options = dialog.options();
+        options.copies = QStringLiteral("2");
+        job.printAlbum(options);
+    }
+
+    // The queue writes the file a moment later; it is complete once pdfinfo reads it.
+    const auto printed = [&](bool *a4) {
+        const QStringList files = QDir(outFolder).entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
+        return files.isEmpty() ? -1 : pdfPages(QDir(outFolder).filePath(files.first()), a4);
+    };
+    bool a4 = false;
+    QTRY_COMPARE_WITH_TIMEOUT(printed(&a4), 4, 30000);
+    QVERIFY(a4);
+}
+
+QTEST_MAIN(TestPrintOutput)
+#include "tst_printoutput.moc"

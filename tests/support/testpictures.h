@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace rumika::test {
+
+// A picture whose left half is `left` and right half `right`, so a test can tell
+// which way up it is shown.
+QImage twoColourImage(QSize size, QColor left = Qt::red, QColor right = Qt::blue);
+
+// Writes an image in the given format ("jpg", "png", "bmp", "gif", "ico") and
+// returns the file's bytes.
+QByteArray writePicture(const QString &path, const QImage &image, const char *format);
+
+// Puts EXIF fields into a JPEG file: the date taken ("YYYY:MM:DD HH:MM:SS", empty
+// for none) and the orientation (0 for none).
+void setExif(const QString &path, const QString &dateTimeOriginal, int orientation = 0);
+
+// A JPEG of camera size with some detail, written once per test run.
+QString largeJpeg(const QString &folder, QSize size);
+
+} // namespace rumika::test

@@ -1,0 +1,46 @@
+#include "windowfixture.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+namespace rumika::test {
+
+WindowFixture::WindowFixture(const QString &albumNameArgument, bool show)
+{
+    start(albumNameArgument, show);
+}
+
+WindowFixture::~WindowFixture() = default;
+
+void WindowFixture::start(const QString &albumNameArgument, bool show)
+{
+    Environment env;
+    env.programFolder = m_home.file(QStringLiteral("programs/rumika"));
+    QDir().mkpath(env.programFolder);
+    env.prompts = &m_prompts;
+    env.launcher = &m_launcher;
+    env.albumNameArgument = albumNameArgument;
+    m_window = std::make_unique<MainWindow>(env);
+    if (show) {
+        m_window->resize(1000, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+}
+
+void WindowFixture::restart(const QString &albumNameArgument)
+{
+    m_window.reset();
+    start(albumNameArgument, true);
+}
+
+bool WindowFixture::close()
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(m_window.get(), &event);
+    return event.isAccepted();
+}
+
+} // namespace rumika::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/mainwindow.h"
+#include "platform/launcher.h"
+#include "platform/prompts.h"
+#include "testhome.h"
+
+#include <memory>
+
+namespace rumika::test {
+
+// The real main window in a private home, with scripted prompts and a launcher
+// that only records. The program folder is named "rumika", like the installed
+// program's, so the work folder is ~/.local/share/rumika.
+class WindowFixture
+{
+public:
+    explicit WindowFixture(const QString &albumNameArgument = QString(), bool show = true);
+    ~WindowFixture();
+
+    MainWindow &window() { return *m_window; }
+    Album &album() { return m_window->album(); }
+    ScriptedPrompts &prompts() { return m_prompts; }
+    RecordingLauncher &launcher() { return m_launcher; }
+    TestHome &home() { return m_home; }
+    QString workFolder() const { return m_window->folders().workFolder; }
+    QString dataFolder() const { return m_window->folders().dataFolder; }
+
+    // Starts the window again (a new run of the program) in the same home.
+    void restart(const QString &albumNameArgument = QString());
+    // Asks the window to close as the close box does; true when it closed.
+    bool close();
+
+private:
+    void start(const QString &albumNameArgument, bool show);
+
+    TestHome m_home;
+    ScriptedPrompts m_prompts;
+    RecordingLauncher m_launcher;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+} // namespace rumika::test
