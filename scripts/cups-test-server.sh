@@ -41,8 +41,9 @@ start() {
   $sudo mkdir -p "$out"
   # cups-pdf writes as the job's user; every user of the machine may print here.
   $sudo chmod 1777 "$out"
+  # Settings only: a comment line here was seen to end up in the job titles
+  # cups-pdf names its files after.
   $sudo tee "$CONF" >/dev/null <<EOF
-# Written by rumika's scripts/cups-test-server.sh for the printing tests.
 Out $out
 AnonDirName $out
 UserUMask 0000
@@ -61,7 +62,8 @@ EOF
     }
   fi
 
-  $sudo lpadmin -p "$QUEUE" -v "cups-pdf:/$BACKEND_NAME" -m "$MODEL" -E
+  # lpadmin warns that printer drivers are deprecated; the queue works all the same.
+  $sudo lpadmin -p "$QUEUE" -v "cups-pdf:/$BACKEND_NAME" -m "$MODEL" -E 2> >(grep -v deprecated >&2)
   echo "$out"
 }
 

@@ -146,10 +146,15 @@ void AlbumStore::recoverInterruptedSave(const QString &name) const
         if (newAlbumWritten) {
             // The new text is in place: bring the pictures in line with it.
             for (const QByteArray &line : lines.mid(1)) {
-                const QString file = folder + '/' + QString::fromLatin1(line.mid(5).trimmed());
-                if (line.startsWith("put ") && QFile::exists(file + NewSuffix))
+                const QList<QByteArray> words = line.trimmed().split(' ');
+                bool number = false;
+                const int slot = words.size() == 2 && words[1].size() == 3 ? words[1].toInt(&number) : -1;
+                if (!number || slot < 0 || slot >= SlotCount)
+                    continue;
+                const QString file = folder + '/' + QString::fromLatin1(words[1]);
+                if (words[0] == "put" && QFile::exists(file + NewSuffix))
                     replaceFile(file + NewSuffix, file);
-                else if (line.startsWith("drop "))
+                else if (words[0] == "drop")
                     QFile::remove(file);
             }
         }

@@ -121,7 +121,8 @@ void MainWindow::setupBanner()
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("versionBanner"));
     m_banner->setGeometry(units::twipsToPx(0, 0, 10575, 975));
-    m_banner->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The version stands at the banner's top right, above the toolbar buttons.
+    m_banner->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_banner->setText(QStringLiteral("Ver. %1.%2     ")
                           .arg(RUMIKA_VERSION_MAJOR)
                           .arg(RUMIKA_VERSION_MINOR, 2, 10, QLatin1Char('0')));
@@ -129,9 +130,6 @@ void MainWindow::setupBanner()
     QPalette p = m_banner->palette();
     p.setColor(QPalette::WindowText, vbColour(0xC0FFC0));
     m_banner->setPalette(p);
-    QFont bannerFont = m_banner->font();
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.5);
-    m_banner->setFont(bannerFont);
 
     m_band = new QLabel(this);
     m_band->setGeometry(units::twipsToPx(0, 960, 10575, 495));

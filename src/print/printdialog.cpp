@@ -152,13 +152,15 @@ void FormPrt::setUpControls()
     place(m_textPrt, 1800, 2520, 615, 420);
     m_textPrt->installEventFilter(this);
     // Validation runs before the change is signalled, so this is the text before it.
-    connect(m_textPrt, &QLineEdit::textChanged, this, [this](const QString &text) { m_copiesText = text; });
+    connect(m_textPrt, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_copiesText = text; });
     // An edit of the user that makes the text longer than three characters and
     // longer than it was is refused, pasting included; a long count the arrows
     // made can still be shortened.
     m_textPrt->setValidator(new CopiesValidator(
         [this](const QString &text) {
-            return m_settingCopies || text.size() <= MaxTypedCopies || text.size() <= m_copiesText.size();
+            return m_settingCopies || text.size() <= MaxTypedCopies
+                || text.size() <= m_copiesText.size();
         },
         m_textPrt));
     setCopiesText(QStringLiteral("1"));

@@ -34,8 +34,12 @@ public:
     // The main window's caption, the title of the empty-page message.
     void setCaption(const QString &caption) { m_caption = caption; }
 
+    // Runs the job. Pictures are decoded from the slots' work pictures, upright, at
+    // the size their rectangle takes at the device's resolution (never beyond their
+    // own size): sharp on paper, and no needless full decode.
     void printAlbum(const PrintOptions &options);
 
+private:
     // The lines a comment prints as: the comment goes through "alb.tmp" in the
     // work folder as one comment block of the album file and is read back with the
     // album file's value reader, so the reader's rules show in the print (blanks at
@@ -47,7 +51,6 @@ public:
     // pixel size: twice its place in the slot frame, keeping its proportions.
     static QRectF pictureRect(int position, QSize natural);
 
-private:
     void drawPage(int page, const PrintOptions &options);
     void drawPicture(int slot);
     // Sets the canvas's font size for the text: the start size, made smaller to

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <exiv2/exiv2.hpp>
 
 using namespace rumika;
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void commentLines();
     void commentWithoutWorkFolderFile();
     void picturePlacedAndDecodedAtPrintSize();
+    void pictureTurnedUpright();
     void missingWorkPictureFallsBackToSlotCopy();
     void brokenPrinterPrintsNothing();
 
@@ -382,9 +384,32 @@ void TestPrintJob::picturePlacedAndDecodedAtPrintSize()
     const double w5 = h5 * 3000 / 2000;
     QVERIFY(near(images.at(1).rect, QRectF(2 * (5 + (innerW - w5 / 2) / 2), 202, w5, h5)));
     const QSize needed(int(std::ceil(w5 * dpi / 25.4)), int(std::ceil(h5 * dpi / 25.4)));
-    QVERIFY2(images.at(1).size.width() <= needed.width() && images.at(1).size.height() <= needed.height(),
-             qPrintable(QStringLiteral("decoded %1x%2").arg(images.at(1).size.width()).arg(images.at(1).size.height())));
-    QVERIFY(images.at(1).size.width() >= needed.width() - 1 || images.at(1).size.height() >= needed.height() - 1);
+    // As large as the paper needs, and no larger: not the full 3000 × 2000.
+    const QSize decoded = images.at(1).size;
+    QVERIFY2(decoded.width() <= needed.width() && decoded.height() <= needed.height(),
+             qPrintable(QStringLiteral("decoded %1x%2").arg(decoded.width()).arg(decoded.height())));
+    QVERIFY(decoded.width() >= needed.width() - 1 || decoded.height() >= needed.height() - 1);
+}
+
+void TestPrintJob::pictureTurnedUpright()
+{
+    // A camera's portrait photo: stored 300 × 100, marked to be turned a quarter.
+    const QString path = m_work->filePath(QStringLiteral("000"));
+    QImage stored(300, 100, QImage::Format_RGB32);
+    stored.fill(Qt::gray);
+    QVERIFY(QImageWriter(path, "jpeg").write(stored));
+    auto file = Exiv2::ImageFactory::open(path.toStdString());
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    file->setExifData(exif);
+    file->writeMetadata();
+    m_album->setPicture(0, QImage(10, 30, QImage::Format_RGB32), QSize(100, 300));
+
+    RecordingCanvas canvas(QSizeF(W, H), 600);
+    print(canvas, PrintOptions());
+    const RecordingCanvas::Image &image = canvas.sheets().first().images.first();
+    QCOMPARE(image.size, QSize(100, 300));
+    QVERIFY(image.rect.height() > image.rect.width());
 }
 
 void TestPrintJob::missingWorkPictureFallsBackToSlotCopy()

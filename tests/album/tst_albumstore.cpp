@@ -1,0 +1,430 @@
+#include "album/albumpanel.h"
+#include "album/albumstore.h"
+#include "album/workfiles.h"
+#include "app/toolbuttons.h"
+#include "pictures/slotactions.h"
+#include "app/pagesheet.h"
+#include "pictures/slotframe.h"
+#include "testpictures.h"
+#include "userinput.h"
+#include "windowfixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QComboBox>
+#include <QLabel>
+#include <unistd.h>
+
+using namespace rumika;
+using namespace rumika::test;
+
+namespace {
+
+SlotFrame *frameOf(MainWindow &w, int slot)
+{
+    return w.sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
+}
+
+// Puts a picture into a slot as the user does: a drop from the file manager.
+QByteArray dropPicture(WindowFixture &f, int slot, QSize size = QSize(40, 30), const char *format = "png")
+{
+    const QString path = f.home().file(QStringLiteral("in/%1.%2").arg(slot).arg(QLatin1String(format)));
+    const QByteArray bytes = writePicture(path, twoColourImage(size), format);
+    if (!dropFiles(frameOf(f.window(), slot), {path}))
+        qWarning("drop refused");
+    return bytes;
+}
+
+// Saves or opens through the panel: the toolbar command, the name typed, Enter.
+void throughPanel(WindowFixture &f, int mode, const QString &name)
+{
+    AlbumPanel *panel = f.window().albumPanel();
+    f.window().runCommand(mode);
+    QVERIFY(panel->isVisible());
+    panel->nameBox()->setText(name);
+    QTest::keyClick(panel->nameBox(), Qt::Key_Return);
+}
+
+} // namespace
+
+// Saving, opening and deleting albums, on the real window and through the panel.
+class AlbumStoreTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void widenedNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("slash") << "旅行/夏" << "旅行／夏";
+        QTest::newRow("colon") << "a:b" << "ａ：ｂ";
+        QTest::newRow("backslash, blank, kana") << "a\\b cｶﾞｷ" << "ａ￥ｂ　ｃガキ";
+        QTest::newRow("double quote") << "\"x\"" << "＂ｘ＂";
+        QTest::newRow("dot dot") << ".." << "．．";
+        QTest::newRow("plain name stays") << "夏 休み" << "夏 休み";
+    }
+    void widenedNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QCOMPARE(albumNameNeedsWidening(typed) ? widenAlbumName(typed) : typed, saved);
+    }
+
+    void saveChangeLoadBack()
+    {
+        WindowFixture f;
+        const QByteArray first = dropPicture(f, 0);
+        const QByteArray fifth = dropPicture(f, 4, QSize(30, 40), "jpg");
+        f.album().setSlotTitle(4, QStringLiteral("海, 山，川"));
+        f.album().setComment(4, QStringLiteral("朝\n  昼\n夜"));
+        f.album().setPageTitle(1, QStringLiteral("page title"));
+        f.window().fontSizeList()->setCurrentText(QStringLiteral("11"));
+
+        throughPanel(f, SaveCommand, QStringLiteral("夏"));
+        QVERIFY(!f.window().albumPanel()->isVisible());
+        QVERIFY(!f.album().isEdited());
+        QVERIFY(f.prompts().asked().isEmpty());
+        const QString folder = f.dataFolder() + QStringLiteral("夏.files");
+        QCOMPARE(readFile(folder + "/000"), first);
+        QCOMPARE(readFile(folder + "/004"), fifth);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+
+        // Change everything, then open the saved album again.
+        f.album().setSlotTitle(4, QStringLiteral("changed"));
+        f.album().setComment(4, QString());
+        f.window().fontSizeList()->setCurrentText(QStringLiteral("8"));
+        dropPicture(f, 9);
+        f.prompts().answer(PromptAnswer::Yes); // discard the edits
+        throughPanel(f, OpenCommand, QStringLiteral("夏"));
+
+        QCOMPARE(f.album().slotTitle(4), QStringLiteral("海, 山，川"));
+        QCOMPARE(f.album().comment(4), QStringLiteral("朝\n  昼\n夜"));
+        QCOMPARE(f.album().fontSize(), 11);
+        QVERIFY(f.album().hasPicture(0));
+        QVERIFY(f.album().hasPicture(4));
+        QVERIFY(!f.album().hasPicture(9));
+        QVERIFY(!frameOf(f.window(), 9)->showsPicture());
+        QCOMPARE(f.album().pageTitle(1), QStringLiteral("page title"));
+        QCOMPARE(readFile(workPicturePath(f.workFolder(), 4)), fifth);
+        // No work picture of the previous album survives.
+        QVERIFY(!QFile::exists(workPicturePath(f.workFolder(), 9)));
+        QVERIFY(!f.album().isEdited());
+        QVERIFY(f.prompts().unexpected().isEmpty());
+    }
+
+    void secondSaveIsByteIdentical()
+    {
+        WindowFixture f;
+        dropPicture(f, 2);
+        f.album().setComment(7, QStringLiteral("[End]\n\"quoted\"\n,"));
+        f.album().setSlotTitle(7, QStringLiteral("  blanks"));
+        f.album().setName(QStringLiteral("a"));
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        const QByteArray firstBytes = readFile(f.dataFolder() + "a");
+        f.restart();
+        f.album().setName(QStringLiteral("a"));
+        QVERIFY(f.window().store().load());
+        QCOMPARE(f.album().comment(7), QStringLiteral("[End]\n\"quoted\"\n,"));
+        QCOMPARE(f.album().slotTitle(7), QStringLiteral("  blanks"));
+        f.prompts().answer(PromptAnswer::Yes);
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(readFile(f.dataFolder() + "a"), firstBytes);
+    }
+
+    void overwriteAsksAndNoWritesNothing()
+    {
+        WindowFixture f;
+        f.album().setSlotTitle(0, QStringLiteral("old"));
+        throughPanel(f, SaveCommand, QStringLiteral("trip"));
+        const QByteArray saved = readFile(f.dataFolder() + "trip");
+        f.album().setSlotTitle(0, QStringLiteral("new"));
+
+        f.prompts().answer(PromptAnswer::No);
+        throughPanel(f, SaveCommand, QStringLiteral("trip"));
+        const Prompt p = f.prompts().asked().first();
+        QCOMPARE(p.text, QStringLiteral("trip は既に存在します。上書き保存しますか？"));
+        QCOMPARE(p.icon, PromptIcon::Warning);
+        QCOMPARE(p.buttons, PromptButtons::YesNo);
+        QCOMPARE(p.title, QStringLiteral("保存"));
+        QCOMPARE(readFile(f.dataFolder() + "trip"), saved);
+        QVERIFY(f.album().isEdited());
+        QVERIFY(!f.window().albumPanel()->isVisible());
+    }
+
+    void slotThatLostItsPictureLosesItsStoredFile()
+    {
+        WindowFixture f;
+        dropPicture(f, 3);
+        dropPicture(f, 5);
+        f.album().setName(QStringLiteral("a"));
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        f.prompts().answer(PromptAnswer::Yes);
+        f.window().slotActions().deletePicture(3);
+        f.prompts().answer(PromptAnswer::Yes);
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QVERIFY(!QFile::exists(f.dataFolder() + "a.files/003"));
+        QVERIFY(QFile::exists(f.dataFolder() + "a.files/005"));
+    }
+
+    void albumWithoutPicturesGetsAnEmptyFolder()
+    {
+        WindowFixture f;
+        f.album().setComment(0, QStringLiteral("c"));
+        f.album().setName(QStringLiteral("words"));
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QVERIFY(QFileInfo(f.dataFolder() + "words.files").isDir());
+        QVERIFY(QDir(f.dataFolder() + "words.files").entryList(QDir::Files).isEmpty());
+    }
+
+    void panelEnterClickAndDelete()
+    {
+        WindowFixture f;
+        AlbumPanel *panel = f.window().albumPanel();
+        // Enter in an empty name box does nothing and leaves the panel open.
+        f.window().runCommand(SaveCommand);
+        panel->nameBox()->clear();
+        QTest::keyClick(panel->nameBox(), Qt::Key_Return);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->heading()->text(), QStringLiteral("　保存"));
+        QCOMPARE(panel->mainButton()->text(), QStringLiteral("保存"));
+
+        panel->nameBox()->setText(QStringLiteral("旅行/夏"));
+        QTest::keyClick(panel->nameBox(), Qt::Key_Return);
+        QCOMPARE(panel->nameBox()->text(), QStringLiteral("旅行／夏"));
+        QVERIFY(QFile::exists(f.dataFolder() + QStringLiteral("旅行／夏")));
+
+        f.album().setName(QStringLiteral("other"));
+        f.window().runCommand(OpenCommand);
+        QCOMPARE(panel->heading()->text(), QStringLiteral("　開く"));
+        QCOMPARE(panel->fileList()->count(), 1); // picture folders are not listed
+        QListWidgetItem *item = panel->fileList()->item(0);
+        QTest::mouseClick(panel->fileList()->viewport(), Qt::LeftButton, {},
+                          panel->fileList()->visualItemRect(item).center());
+        QCOMPARE(panel->nameBox()->text(), QStringLiteral("旅行／夏"));
+        QVERIFY(panel->nameBox()->hasFocus());
+
+        // Deleting asks, removes the files, keeps the panel and the name.
+        f.album().setEdited(true);
+        f.prompts().answer(PromptAnswer::Yes);
+        QTest::mouseClick(panel->deleteButton(), Qt::LeftButton);
+        const Prompt p = f.prompts().asked().last();
+        QCOMPARE(p.text, QStringLiteral("旅行／夏 を削除しますか？"));
+        QCOMPARE(p.title, QStringLiteral("削除"));
+        QVERIFY(!QFile::exists(f.dataFolder() + QStringLiteral("旅行／夏")));
+        QVERIFY(!QFile::exists(f.dataFolder() + QStringLiteral("旅行／夏.files")));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->fileList()->count(), 0);
+        QCOMPARE(panel->nameBox()->text(), QStringLiteral("旅行／夏"));
+        QVERIFY(f.album().isEdited());
+        QVERIFY(f.prompts().unexpected().isEmpty());
+    }
+
+    void openingAMissingAlbum_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("absent") << "nothing here";
+        QTest::newRow("leaves the data folder") << "../escape";
+        QTest::newRow("parent") << "..";
+    }
+    void openingAMissingAlbum()
+    {
+        QFETCH(QString, name);
+        WindowFixture f;
+        // A file that a name reaching outside would find.
+        writeFile(f.home().file("escape"), "Ver10\r\n");
+        f.album().setSlotTitle(0, QStringLiteral("kept"));
+        f.album().setEdited(false);
+        f.prompts().answer(PromptAnswer::Ok);
+        throughPanel(f, OpenCommand, name);
+        QCOMPARE(f.prompts().askedTexts(), QStringList{QStringLiteral("ファイルがありません")});
+        QCOMPARE(f.prompts().asked().first().title, QStringLiteral("開く"));
+        QCOMPARE(f.prompts().asked().first().icon, PromptIcon::Warning);
+        QCOMPARE(f.album().slotTitle(0), QStringLiteral("kept"));
+        QVERIFY(!f.window().albumPanel()->isVisible());
+        // Deleting such a name touches nothing either.
+        f.window().store().remove(name);
+        QVERIFY(QFile::exists(f.home().file("escape")));
+    }
+
+    void damagedAlbumLoadsWhatItCanAndTellsOnce()
+    {
+        WindowFixture f;
+        // Cut short inside the third comment block, with a size that is no number.
+        writeFile(f.dataFolder() + "cut", "Ver10\r\nbig\r\nIPAPGothic\r\nfirst\r\n[End]\r\nsecond\r\n[End]\r\nthi");
+        writeFile(f.dataFolder() + "cut.files/001", "not a picture");
+        f.album().setName(QStringLiteral("cut"));
+        f.prompts().answer(PromptAnswer::Ok);
+        QVERIFY(f.window().store().load());
+        QCOMPARE(f.prompts().asked().size(), 1);
+        QCOMPARE(f.prompts().asked().first().icon, PromptIcon::Warning);
+        QCOMPARE(f.album().comment(0), QStringLiteral("first"));
+        QCOMPARE(f.album().comment(1), QStringLiteral("second"));
+        QVERIFY(!f.album().hasPicture(1));
+        QCOMPARE(f.album().fontSize(), 8);
+        QVERIFY(!f.album().isEdited());
+    }
+
+    void earlierLayoutFillsThreeSlots()
+    {
+        WindowFixture f;
+        writeFile(f.dataFolder() + "old", "10\r\nIPAPGothic\r\na\r\n[End]\r\nb\r\n%#$#$%c\r\n[End]\r\n\r\n[End]\r\n");
+        f.album().setSlotTitle(1, QStringLiteral("title of 1 stays"));
+        f.album().setSlotTitle(10, QStringLiteral("emptied"));
+        f.album().setComment(10, QStringLiteral("emptied"));
+        f.album().setName(QStringLiteral("old"));
+        QVERIFY(f.window().store().load());
+        QCOMPARE(f.album().comment(0), QStringLiteral("a"));
+        QCOMPARE(f.album().comment(1), QStringLiteral("b\nc"));
+        QCOMPARE(f.album().comment(2), QString());
+        QCOMPARE(f.album().slotTitle(1), QStringLiteral("title of 1 stays"));
+        QCOMPARE(f.album().slotTitle(10), QString());
+        QCOMPARE(f.album().comment(10), QString());
+        QCOMPARE(f.album().fontSize(), 10);
+        QVERIFY(f.prompts().asked().isEmpty());
+    }
+
+    void failedSaveIsReportedAndKeepsTheOldAlbum_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("work picture deleted behind the program's back") << "missing picture";
+        QTest::newRow("picture folder cannot be made") << "blocked folder";
+    }
+    void failedSaveIsReportedAndKeepsTheOldAlbum()
+    {
+        QFETCH(QString, fault);
+        WindowFixture f;
+        dropPicture(f, 0);
+        f.album().setSlotTitle(0, QStringLiteral("old"));
+        throughPanel(f, SaveCommand, QStringLiteral("a"));
+        const QByteArray oldText = readFile(f.dataFolder() + "a");
+        const QByteArray oldPicture = readFile(f.dataFolder() + "a.files/000");
+
+        f.album().setSlotTitle(0, QStringLiteral("new"));
+        if (fault == "missing picture") {
+            QVERIFY(QFile::remove(workPicturePath(f.workFolder(), 0)));
+        } else {
+            QVERIFY(QDir(f.dataFolder() + "a.files").removeRecursively());
+            writeFile(f.dataFolder() + "a.files", "a file where the folder belongs");
+        }
+        f.prompts().answer(PromptAnswer::Yes); // overwrite
+        f.prompts().answer(PromptAnswer::Ok);  // the failure
+        throughPanel(f, SaveCommand, QStringLiteral("a"));
+
+        QCOMPARE(f.prompts().asked().size(), 2);
+        const Prompt p = f.prompts().asked().last();
+        QVERIFY2(p.text.contains(QStringLiteral("「a」を保存できませんでした")), qPrintable(p.text));
+        QCOMPARE(p.icon, PromptIcon::Warning);
+        QVERIFY(f.album().isEdited());
+        QCOMPARE(readFile(f.dataFolder() + "a"), oldText);
+        if (fault == "missing picture")
+            QCOMPARE(readFile(f.dataFolder() + "a.files/000"), oldPicture);
+        // Closing still asks before the edits are lost.
+        f.prompts().answer(PromptAnswer::No);
+        QVERIFY(!f.close());
+    }
+
+    void saveCutShortIsFinishedOrUndone_data()
+    {
+        QTest::addColumn<bool>("textWritten");
+        QTest::newRow("crash before the text file: old album") << false;
+        QTest::newRow("crash after the text file: new album") << true;
+    }
+    void saveCutShortIsFinishedOrUndone()
+    {
+        QFETCH(bool, textWritten);
+        WindowFixture f;
+        const QByteArray oldPicture = dropPicture(f, 0, QSize(10, 10));
+        f.album().setSlotTitle(0, QStringLiteral("old"));
+        f.album().setName(QStringLiteral("a"));
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        const QByteArray oldText = readFile(f.dataFolder() + "a");
+
+        // Make the new album, save it elsewhere to learn its bytes, then lay out
+        // the state a crash in the middle of saving it over "a" leaves behind.
+        const QByteArray newPicture = dropPicture(f, 0, QSize(20, 20));
+        f.album().setSlotTitle(0, QStringLiteral("new"));
+        f.album().setName(QStringLiteral("b"));
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        const QByteArray newText = readFile(f.dataFolder() + "b");
+        const QByteArray hash = QCryptographicHash::hash(newText, QCryptographicHash::Sha256).toHex();
+        writeFile(f.dataFolder() + "a.files/000.new", newPicture);
+        writeFile(f.dataFolder() + "a.files/saving.journal", hash + "\nput 000\ndrop 001\n");
+        if (textWritten)
+            writeFile(f.dataFolder() + "a", newText);
+
+        f.restart();
+        f.album().setName(QStringLiteral("a"));
+        QVERIFY(f.window().store().load());
+        QCOMPARE(f.album().slotTitle(0), textWritten ? QStringLiteral("new") : QStringLiteral("old"));
+        QCOMPARE(readFile(f.dataFolder() + "a.files/000"), textWritten ? newPicture : oldPicture);
+        QCOMPARE(readFile(f.dataFolder() + "a"), textWritten ? newText : oldText);
+        QCOMPARE(QDir(f.dataFolder() + "a.files").entryList(QDir::Files), QStringList{QStringLiteral("000")});
+    }
+
+    void fixedAlbumMode_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("addContent");
+        QTest::newRow("new album, nothing added: nothing left behind") << false << false;
+        QTest::newRow("new album, a picture added: saved without asking") << false << true;
+        QTest::newRow("existing album emptied: removed") << true << false;
+        QTest::newRow("existing album: loaded and saved again") << true << true;
+    }
+    void fixedAlbumMode()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(bool, addContent);
+        WindowFixture f;
+        if (fileExists) {
+            dropPicture(f, 6);
+            f.album().setComment(6, QStringLiteral("from before"));
+            f.album().setName(QStringLiteral("fixed"));
+            QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        }
+        f.restart(QStringLiteral("fixed"));
+        QVERIFY(!f.window().toolButton(NewCommand)->isVisibleTo(&f.window()));
+        QVERIFY(!f.window().toolButton(SaveCommand)->isVisibleTo(&f.window()));
+        QVERIFY(!f.window().toolButton(OpenCommand)->isVisibleTo(&f.window()));
+        QVERIFY(f.window().toolButton(PrintCommand)->isVisibleTo(&f.window()));
+        QVERIFY(!f.window().albumPanel()->nameBox()->isEnabled());
+        QCOMPARE(f.album().hasPicture(6), fileExists);
+        QCOMPARE(f.album().comment(6), fileExists ? QStringLiteral("from before") : QString());
+        if (!addContent && fileExists) {
+            f.prompts().answer(PromptAnswer::Yes);
+            f.window().slotActions().deletePicture(6);
+            f.album().setComment(6, QString());
+        }
+        if (addContent)
+            dropPicture(f, 12);
+        QVERIFY(f.close());
+        QCOMPARE(QFile::exists(f.dataFolder() + "fixed"), addContent);
+        QCOMPARE(QFileInfo(f.dataFolder() + "fixed.files").isDir(), addContent);
+        if (addContent)
+            QVERIFY(QFile::exists(f.dataFolder() + "fixed.files/012"));
+        QVERIFY(f.prompts().unexpected().isEmpty());
+    }
+
+    void fixedAlbumModeRefusesNamesOutsideTheDataFolder()
+    {
+        WindowFixture f;
+        writeFile(f.home().file("victim"), "Ver10\r\n");
+        f.prompts().answer(PromptAnswer::Ok);
+        f.restart(QStringLiteral("../../victim"));
+        QVERIFY(f.window().refusedAlbumName());
+        QCOMPARE(f.prompts().asked().size(), 1);
+        QCOMPARE(f.prompts().asked().first().icon, PromptIcon::Critical);
+        f.album().setComment(0, QStringLiteral("x"));
+        f.prompts().answer(PromptAnswer::Yes);
+        f.close();
+        QCOMPARE(readFile(f.home().file("victim")), QByteArray("Ver10\r\n"));
+    }
+};
+
+QTEST_MAIN(AlbumStoreTest)
+#include "tst_albumstore.moc"
