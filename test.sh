@@ -11,8 +11,10 @@ ensure_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build build-tests -DRUMIKA_TESTS=ON
 
 started=()
+cups_started=""
 cleanup() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "$cups_started" ]; then scripts/cups-test-server.sh stop >/dev/null 2>&1 || true; fi
 }
 trap cleanup EXIT
 
@@ -26,6 +28,14 @@ if [ -n "$display" ]; then
   started+=($!)
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export RUMIKA_TEST_DISPLAY="$display"
+fi
+
+# A print server with a PDF queue, for the tests that print for real.
+if cups_dir=$(scripts/cups-test-server.sh start); then
+  cups_started=1
+  export RUMIKA_CUPS_PDF_DIR="$cups_dir" RUMIKA_CUPS_PRINTER=RumikaPDF
+else
+  echo "test.sh: the print server could not be started; the tests that print to it will skip" >&2
 fi
 
 cd build-tests

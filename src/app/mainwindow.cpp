@@ -5,9 +5,14 @@
 #include "album/workfiles.h"
 #include "app/homepage.h"
 #include "app/toolbuttons.h"
+#include "app/windowmessages.h"
 #include "html/exportdialog.h"
 #include "html/htmlexport.h"
 #include "platform/files.h"
+#include "print/copies.h"
+#include "print/printdialog.h"
+#include "print/printercanvas.h"
+#include "print/printjob.h"
 #include "platform/launcher.h"
 #include "app/commentbox.h"
 #include "app/emptyslotpicture.h"
@@ -35,6 +40,9 @@ namespace rumika {
 namespace {
 
 const QString MainCaption = QStringLiteral("ルミカ[Pelimoソラネ]");
+
+// More copies than this are surely a typing slip.
+constexpr long long MaxCopies = 999;
 
 // The page view starts 96 pixels from the top, under the banner and the band.
 constexpr int PageViewTop = 96;
@@ -82,6 +90,7 @@ void MainWindow::startUp()
     setupSheets();
     setupSlotActions();
     setupToolbar();
+    setupWindowMessages();
     setupAlbumPanel();
     fillFontLists();
     m_currentPage = 0;
@@ -429,6 +438,7 @@ void MainWindow::runCommand(int command)
         m_panel->hide();
         break;
     case PrintCommand:
+        print();
         break;
     case PicturesCommand:
         openWithDesktop(QUrl::fromLocalFile(m_folders.picturesFolder));
@@ -488,6 +498,61 @@ void MainWindow::exportHtml()
     HtmlExport job(m_album, m_folders.workFolder, specialFolder(SpecialFolder::Desktop),
                    *m_environment.prompts, caption(), this);
     rumika::exportHtml(*m_exportDialog, job);
+}
+
+void MainWindow::setupWindowMessages()
+{
+    m_sendLabel = new QLabel(QStringLiteral("SEND"), this);
+    m_sendLabel->setGeometry(units::twipsToPx(7200, 960, 435, 180));
+    m_sendLabel->hide();
+    m_messages = std::make_unique<WindowMessages>(this, m_vScroll, m_hScroll);
+    connect(m_messages.get(), &WindowMessages::textReceived, this, [this](const QString &text) {
+        setSendCaption(text);
+        setSendCaption(QStringLiteral("SEND"));
+    });
+    m_messages->listen();
+}
+
+void MainWindow::setSendCaption(const QString &text)
+{
+    if (m_sendLabel->text() == text)
+        return;
+    m_sendLabel->setText(text);
+    if (text == QLatin1String("SEND"))
+        return;
+    // A text that is not a key press is passed over: the handler would do nothing
+    // with it anyway.
+    if (const auto key = parseKeyMessage(text))
+        keyDown(key->first, key->second);
+}
+
+void MainWindow::keyDown(int keyCode, int shift)
+{
+    m_lastKeyDown = std::make_pair(keyCode, shift);
+}
+
+void MainWindow::print()
+{
+    if (!m_printDialog) {
+        m_printDialog = new FormPrt(m_folders.workFolder, *m_environment.prompts,
+                                    InstalledPrinters::fromSystem(), this);
+    }
+    if (m_printDialog->openModal() == QLatin1String("1"))
+        return;
+    const PrintOptions options = m_printDialog->options();
+    // The copies box has no upper limit; a pasted "9e9" would keep the printer
+    // and the program busy for ever.
+    if (copies::toPrint(options.copies) > MaxCopies) {
+        m_environment.prompts->ask({QStringLiteral("印刷部数は %1 部までにして下さい。").arg(MaxCopies),
+                                    PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
+        return;
+    }
+    PrinterCanvas canvas(m_printDialog->currentPrinter());
+    PrintJob job(m_album, canvas, *m_environment.prompts);
+    job.setWorkFolder(m_folders.workFolder);
+    job.setCurrentPage(m_hScroll->value());
+    job.setCaption(caption());
+    job.printAlbum(options);
 }
 
 void MainWindow::refreshSlot(int slot)

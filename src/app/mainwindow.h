@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -18,10 +20,12 @@ namespace rumika {
 class AlbumPanel;
 class AlbumStore;
 class ExportDialog;
+class FormPrt;
 class HoverMask;
 class PageSheet;
 class SlotActions;
 class ToolButton;
+class WindowMessages;
 
 // The main window: the whole album on ten page sheets, with the version banner,
 // the font band, the toolbar, the page view and its scroll bars.
@@ -66,6 +70,18 @@ public:
     HoverMask *hoverMask(int index) const { return index == 2 ? m_panelMask : m_mainMask; }
     // A command-line album name that cannot name a file was refused at start.
     bool refusedAlbumName() const { return m_refusedAlbumName; }
+    // The print dialog, made at its first use and kept, hidden, afterwards.
+    FormPrt *printDialog() const { return m_printDialog; }
+
+    WindowMessages &windowMessages() { return *m_messages; }
+    QLabel *sendLabel() const { return m_sendLabel; }
+    // A text from another program passes through the hidden label; "SEND" is its
+    // resting caption.
+    void setSendCaption(const QString &text);
+    // The key handler that texts from other programs reach. It takes no action;
+    // the last key it received is kept so it can be seen.
+    void keyDown(int keyCode, int shift);
+    std::optional<std::pair<int, int>> lastKeyDown() const { return m_lastKeyDown; }
 
     // The toolbar's commands, by their numbers (toolbuttons.h).
     void runCommand(int command);
@@ -100,6 +116,8 @@ private:
     void hideHoverMask();
     void openWithDesktop(const QUrl &url);
     void exportHtml();
+    void setupWindowMessages();
+    void print();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Environment m_environment;
@@ -120,11 +138,15 @@ private:
     std::unique_ptr<AlbumStore> m_store;
     AlbumPanel *m_panel = nullptr;
     ExportDialog *m_exportDialog = nullptr;
+    FormPrt *m_printDialog = nullptr;
     QList<ToolButton *> m_buttons;
     HoverMask *m_mainMask = nullptr;
     HoverMask *m_panelMask = nullptr;
     int m_hoverMaskIndex = 0;
     bool m_refusedAlbumName = false;
+    std::unique_ptr<WindowMessages> m_messages;
+    QLabel *m_sendLabel = nullptr;
+    std::optional<std::pair<int, int>> m_lastKeyDown;
 };
 
 } // namespace rumika

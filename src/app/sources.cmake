@@ -8,4 +8,5 @@ list(APPEND RUMIKA_SOURCES
   app/pagesheet.cpp app/pagesheet.h
   app/sheetlayout.cpp app/sheetlayout.h
   app/toolbuttons.cpp app/toolbuttons.h
+  app/windowmessages.cpp app/windowmessages.h
 )

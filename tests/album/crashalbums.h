@@ -1,0 +1,29 @@
+#pragma once
+
+#include "album/album.h"
+#include "album/albumfile.h"
+
+#include <QByteArray>
+#include <array>
+#include <optional>
+
+namespace rumika::test {
+
+// One album of the kill test, made from a seed and its number alone, so the
+// saving child and the checking test build the very same album. Texts mix
+// Japanese, half-width kana, both kinds of comma and several comment lines;
+// pictures are byte blobs of very different sizes (the save copies them byte
+// for byte and never decodes them).
+struct CrashAlbum
+{
+    AlbumFileData text;
+    std::array<bool, SlotCount> hasPicture{};
+    quint64 seed = 0;
+    int number = 0;
+};
+
+CrashAlbum crashAlbum(quint64 seed, int number);
+// The picture bytes of a slot that has one.
+QByteArray crashPicture(const CrashAlbum &album, int slot);
+
+} // namespace rumika::test

@@ -1,0 +1,89 @@
+// The saving side of the kill test: saves album 1, 2, 3, ... of a seed over one
+// album name until it is killed. Before each save it prints "start k", after it
+// "saved k"; the lines go straight to the pipe, so what the test reads after the
+// kill is exactly what had happened.
+//
+//   savechild DATAFOLDER WORKFOLDER ALBUMNAME SEED
+
+#include "album/album.h"
+#include "album/albumstore.h"
+#include "album/workfiles.h"
+#include "crashalbums.h"
+#include "platform/prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <unistd.h>
+
+using namespace rumika;
+using namespace rumika::test;
+
+namespace {
+
+void say(const QByteArray &line)
+{
+    const QByteArray bytes = line + '\n';
+    if (::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        ::_exit(3);
+}
+
+bool writeWorkPicture(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        qWarning("usage: savechild DATAFOLDER WORKFOLDER ALBUMNAME SEED");
+        return 2;
+    }
+    const QString workFolder = args.at(2);
+    const quint64 seed = args.at(4).toULongLong();
+    QDir().mkpath(workFolder);
+
+    Album album;
+    album.setName(args.at(3));
+    ScriptedPrompts prompts;
+    AlbumStore::Context context;
+    context.album = &album;
+    context.prompts = &prompts;
+    context.dataFolder = QDir(args.at(1)).absolutePath() + '/';
+    context.workFolder = workFolder;
+    context.fixedAlbumMode = true;
+    AlbumStore store(context);
+
+    const QImage shown(1, 1, QImage::Format_RGB32);
+    for (int k = 1;; ++k) {
+        const CrashAlbum next = crashAlbum(seed, k);
+        album.setFontSize(next.text.fontSize.toInt());
+        album.setFontName(next.text.fontName);
+        for (int s = 0; s < SlotCount; ++s) {
+            album.setSlotTitle(s, next.text.titles[s]);
+            album.setComment(s, next.text.comments[s]);
+            if (next.hasPicture[s]) {
+                if (!writeWorkPicture(workPicturePath(workFolder, s), crashPicture(next, s)))
+                    return 2;
+                album.setPicture(s, shown, shown.size());
+            } else {
+                QFile::remove(workPicturePath(workFolder, s));
+                album.clearPicture(s);
+            }
+        }
+        say("start " + QByteArray::number(k));
+        const AlbumStore::SaveResult result = store.save();
+        if (result != AlbumStore::SaveResult::Saved || !prompts.asked().isEmpty()) {
+            const QStringList texts = prompts.askedTexts();
+            say("failed " + QByteArray::number(k) + ' ' + texts.join(u' ').toUtf8());
+            return 1;
+        }
+        say("saved " + QByteArray::number(k));
+    }
+}
