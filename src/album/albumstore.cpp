@@ -272,7 +272,7 @@ bool AlbumStore::load()
         album.setFontSize(int(size));
     else
         damaged = true;
-    if (QFontDatabase::families().contains(data.fontName))
+    if (QFontDatabase::hasFamily(data.fontName) || QFontDatabase::families().contains(data.fontName))
         album.setFontName(data.fontName);
     else if (!data.fontName.isEmpty())
         damaged = true;

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -575,10 +576,7 @@ void MainWindow::fillFontLists()
     families.removeIf([](const QString &f) { return f.startsWith('.'); });
     families.sort(Qt::CaseInsensitive);
     m_fontList->addItems(families);
-    int own = m_fontList->findText(m_fontList->font().family());
-    if (own < 0)
-        own = m_fontList->findText(QFontInfo(m_fontList->font()).family());
-    m_fontList->setCurrentIndex(std::max(own, 0));
+    m_fontList->setCurrentIndex(std::max(fontEntry(m_fontList->font().family()), 0));
     m_album.setFontName(m_fontList->currentText());
     applyAlbumFont();
 
@@ -587,15 +585,36 @@ void MainWindow::fillFontLists()
             [this](const QString &text) { m_album.setFontSize(text.toInt()); });
 }
 
+int MainWindow::fontEntry(const QString &name) const
+{
+    const int exact = m_fontList->findText(name);
+    if (exact >= 0)
+        return exact;
+    // The list shows the names of the user's language (IPA Pゴシック under a
+    // Japanese locale), while a name may come in another spelling (IPAPGothic),
+    // or be a substitute: compare the fonts they stand for.
+    const QString family = QFontInfo(QFont(name)).family();
+    const int same = m_fontList->findText(family);
+    if (same >= 0)
+        return same;
+    for (int i = 0; i < m_fontList->count(); ++i) {
+        if (QFontInfo(QFont(m_fontList->itemText(i))).family() == family)
+            return i;
+    }
+    return -1;
+}
+
 void MainWindow::applyAlbumFont()
 {
     // The album font is for slot titles and comments; page titles keep their own.
     const QString name = m_album.fontName();
     const int size = m_album.fontSize();
     if (m_fontList->currentText() != name) {
-        const int i = m_fontList->findText(name);
-        if (i >= 0)
+        const int i = fontEntry(name);
+        if (i >= 0) {
+            const QSignalBlocker keepName(m_fontList);
             m_fontList->setCurrentIndex(i);
+        }
     }
     if (m_fontSizeList->currentText() != QString::number(size)) {
         const int i = m_fontSizeList->findText(QString::number(size));

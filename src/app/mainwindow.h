@@ -106,6 +106,7 @@ private:
     void bindSlot(int slot);
     void bindCommentBox(int slot);
     void applyAlbumFont();
+    int fontEntry(const QString &name) const;
     void fillFontLists();
     void setSheetsTop(double top);
     void refreshSlot(int slot);

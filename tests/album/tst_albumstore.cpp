@@ -115,7 +115,7 @@ private Q_SLOTS:
         // No work picture of the previous album survives.
         QVERIFY(!QFile::exists(workPicturePath(f.workFolder(), 9)));
         QVERIFY(!f.album().isEdited());
-        QVERIFY(f.prompts().unexpected().isEmpty());
+        QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(f.prompts().unexpected().value(0).text));
     }
 
     void secondSaveIsByteIdentical()
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(panel->fileList()->count(), 0);
         QCOMPARE(panel->nameBox()->text(), QStringLiteral("旅行／夏"));
         QVERIFY(f.album().isEdited());
-        QVERIFY(f.prompts().unexpected().isEmpty());
+        QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(f.prompts().unexpected().value(0).text));
     }
 
     void openingAMissingAlbum_data()
@@ -407,7 +407,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(f.dataFolder() + "fixed.files").isDir(), addContent);
         if (addContent)
             QVERIFY(QFile::exists(f.dataFolder() + "fixed.files/012"));
-        QVERIFY(f.prompts().unexpected().isEmpty());
+        QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(f.prompts().unexpected().value(0).text));
     }
 
     void fixedAlbumModeRefusesNamesOutsideTheDataFolder()
