@@ -7,7 +7,7 @@ RUN_PACKAGES=(
   fonts-ipafont-gothic
 )
 TEST_PACKAGES=(
-  xvfb xauth x11-apps imagemagick poppler-utils
+  xvfb xauth x11-apps xdotool imagemagick poppler-utils
   cups cups-client printer-driver-cups-pdf
   chromium
 )

@@ -1,4 +1,5 @@
 list(APPEND RUMIKA_SOURCES
+  app/appicon.cpp app/appicon.h
   app/application.cpp app/application.h
   app/commentbox.cpp app/commentbox.h
   app/emptyslotpicture.cpp app/emptyslotpicture.h
