@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/appicon.h"
 #include "app/mainwindow.h"
 #include "platform/launcher.h"
 #include "platform/prompts.h"
@@ -9,6 +10,13 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
 
 namespace rumika {
 
@@ -20,6 +28,29 @@ QString albumNameFrom(const QStringList &arguments)
     return arguments.mid(1).join(QLatin1Char(' '));
 }
 
+// Milliseconds since the kernel started this process, loading of the libraries
+// included (the process's start time counts in clock ticks since boot).
+long long millisecondsSinceProcessStart()
+{
+    FILE *stat = std::fopen("/proc/self/stat", "r");
+    if (!stat)
+        return -1;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // Field 22 is the start time; the command name before it may hold blanks,
+    // so counting starts after its closing parenthesis (field 2).
+    const char *rest = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long startTicks = 0;
+    if (!rest || std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d "
+                                       "%*d %*d %*d %*d %llu", &startTicks) != 1)
+        return -1;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started = double(startTicks) / double(sysconf(_SC_CLK_TCK));
+    return (long long)((double(now.tv_sec) + now.tv_nsec / 1e9 - started) * 1000);
+}
+
 } // namespace
 
 int runApplication(int argc, char *argv[])
@@ -28,6 +59,7 @@ int runApplication(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("rumika"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installJapanese(app);
+    QApplication::setWindowIcon(applicationIcon());
     QApplication::setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
 
     QtPrompts prompts;
@@ -56,6 +88,23 @@ int runApplication(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
 
     window.showMaximized();
+
+    // For the start-up benchmark: RUMIKA_EXIT_WHEN_SHOWN=1 ends the program as
+    // soon as its window is on screen and painted, after printing how long that
+    // took since the process started.
+    if (qEnvironmentVariableIsSet("RUMIKA_EXIT_WHEN_SHOWN")) {
+        auto *shown = new QTimer(&window);
+        QObject::connect(shown, &QTimer::timeout, &window, [&window, shown] {
+            if (!window.windowHandle() || !window.windowHandle()->isExposed())
+                return;
+            shown->stop();
+            window.repaint();
+            std::printf("%lld\n", millisecondsSinceProcessStart());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+        shown->start(0);
+    }
     return app.exec();
 }
 

@@ -14,6 +14,7 @@
 #include "print/printercanvas.h"
 #include "print/printjob.h"
 #include "platform/launcher.h"
+#include "platform/workfolderlock.h"
 #include "app/commentbox.h"
 #include "app/emptyslotpicture.h"
 #include "app/pagesheet.h"
@@ -76,8 +77,10 @@ void MainWindow::startUp()
 {
     QString folderError;
     m_folders = findFolders(m_environment.programFolder, &folderError);
+    m_workLock = std::make_unique<WorkFolderLock>(m_folders.workFolder);
+    m_folders.pictureFolder = m_workLock->pictureFolder();
     m_album.setEdited(false);
-    clearWorkFiles(m_folders.workFolder);
+    clearWorkFiles(m_folders.pictureFolder);
 
     setWindowTitle(MainCaption);
     const QRect restored = units::twipsToPx(0, 0, 10950, 7740);
@@ -293,7 +296,8 @@ void MainWindow::setupSlotActions()
     context.prompts = m_environment.prompts;
     context.launcher = m_environment.launcher;
     context.window = this;
-    context.workFolder = m_folders.workFolder;
+    context.workFolder = m_folders.pictureFolder;
+    context.handOffFolder = m_folders.workFolder;
     context.programFolder = m_folders.programFolder;
     context.caption = [this] { return caption(); };
     m_slotActions = std::make_unique<SlotActions>(context);
@@ -366,7 +370,7 @@ void MainWindow::setupAlbumPanel()
     context.album = &m_album;
     context.prompts = m_environment.prompts;
     context.dataFolder = m_folders.dataFolder;
-    context.workFolder = m_folders.workFolder;
+    context.workFolder = m_folders.pictureFolder;
     context.fixedAlbumMode = fixedAlbumMode();
     context.devicePixelRatio = devicePixelRatioF();
     m_store = std::make_unique<AlbumStore>(context);
@@ -475,7 +479,7 @@ void MainWindow::newAlbum()
          PromptButtons::YesNo, PromptAnswer::Yes, QStringLiteral("新規作成")});
     if (answer != PromptAnswer::Yes)
         return;
-    clearWorkFiles(m_folders.workFolder);
+    clearWorkFiles(m_folders.pictureFolder);
     for (int p = 0; p < PageCount; ++p) {
         m_sheets.at(p)->hide();
         for (int k = 0; k < SlotsPerPage; ++k) {
@@ -496,7 +500,7 @@ void MainWindow::exportHtml()
         m_exportDialog = new ExportDialog(this);
         m_exportDialog->setWindowIcon(windowIcon());
     }
-    HtmlExport job(m_album, m_folders.workFolder, specialFolder(SpecialFolder::Desktop),
+    HtmlExport job(m_album, m_folders.pictureFolder, specialFolder(SpecialFolder::Desktop),
                    *m_environment.prompts, caption(), this);
     rumika::exportHtml(*m_exportDialog, job);
 }
@@ -550,7 +554,7 @@ void MainWindow::print()
     }
     PrinterCanvas canvas(m_printDialog->currentPrinter());
     PrintJob job(m_album, canvas, *m_environment.prompts);
-    job.setWorkFolder(m_folders.workFolder);
+    job.setWorkFolder(m_folders.pictureFolder);
     job.setCurrentPage(m_hScroll->value());
     job.setCaption(caption());
     job.printAlbum(options);
@@ -711,7 +715,7 @@ bool MainWindow::queryExit()
         if (answer != PromptAnswer::Yes)
             return false;
     }
-    clearWorkFiles(m_folders.workFolder);
+    clearWorkFiles(m_folders.pictureFolder);
     return true;
 }
 

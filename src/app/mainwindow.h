@@ -26,6 +26,7 @@ class PageSheet;
 class SlotActions;
 class ToolButton;
 class WindowMessages;
+class WorkFolderLock;
 
 // The main window: the whole album on ten page sheets, with the version banner,
 // the font band, the toolbar, the page view and its scroll bars.
@@ -123,6 +124,7 @@ private:
 
     Environment m_environment;
     Folders m_folders;
+    std::unique_ptr<WorkFolderLock> m_workLock;
     Album m_album;
     int m_currentPage = 0;
     QRectF m_savedCommentGeometry;   // the focused comment box before it grew

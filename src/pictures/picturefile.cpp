@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace rumika {
@@ -72,6 +73,242 @@ void jumpToLargestImage(QImageReader &reader)
     reader.jumpToImage(best);
 }
 
+// Reads a file through a window of 64 KB, so a picture's structure can be
+// walked from start to end without holding the whole file in memory. A read
+// that comes back short (the file shrank meanwhile) sets `failed`.
+struct FileWindow
+{
+    explicit FileWindow(QFile &file)
+        : file(file)
+        , size(file.size())
+    {
+    }
+
+    // The byte at `offset`, which must lie before `size`.
+    uchar at(qint64 offset)
+    {
+        if (!load(offset))
+            return 0;
+        return uchar(bytes.at(offset - start));
+    }
+    quint32 littleEndian(qint64 offset, int count)
+    {
+        quint32 value = 0;
+        for (int i = count - 1; i >= 0; --i)
+            value = value << 8 | at(offset + i);
+        return value;
+    }
+    quint32 bigEndian(qint64 offset, int count)
+    {
+        quint32 value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 8 | at(offset + i);
+        return value;
+    }
+    // The offset of the next byte `value` at or after `from`; `size` when there is none.
+    qint64 find(uchar value, qint64 from)
+    {
+        while (from < size && load(from)) {
+            const char *base = bytes.constData() + (from - start);
+            const auto *hit = static_cast<const char *>(std::memchr(base, value, size_t(bytes.size() - (from - start))));
+            if (hit)
+                return from + (hit - base);
+            from = start + bytes.size();
+        }
+        return size;
+    }
+
+    QFile &file;
+    const qint64 size;
+    qint64 start = 0;
+    QByteArray bytes;
+    bool failed = false;
+
+private:
+    bool load(qint64 offset)
+    {
+        if (offset >= start && offset < start + bytes.size())
+            return true;
+        constexpr qint64 windowSize = 64 * 1024;
+        start = offset;
+        bytes = file.seek(offset) ? file.read(windowSize) : QByteArray();
+        if (bytes.isEmpty())
+            failed = true;
+        return !bytes.isEmpty();
+    }
+};
+
+// JPEG: the marker segments are walked from the start of the image to the
+// end-of-image marker FF D9. A scan's coded data is skipped as a decoder does,
+// up to the next FF that is not followed by 00 (a stuffed byte) or FF (fill).
+bool jpegIsWhole(FileWindow &file)
+{
+    qint64 at = 2; // after the start-of-image marker
+    for (;;) {
+        qint64 marker = file.find(0xFF, at);
+        while (marker + 1 < file.size && (file.at(marker + 1) == 0x00 || file.at(marker + 1) == 0xFF))
+            marker = file.find(0xFF, marker + 1);
+        if (marker + 1 >= file.size || file.failed)
+            return false;
+        const uchar code = file.at(marker + 1);
+        at = marker + 2;
+        if (code == 0xD9)
+            return true;
+        // Markers without a length: restart markers, start of image, TEM.
+        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01)
+            continue;
+        if (at + 2 > file.size)
+            return false;
+        at += file.bigEndian(at, 2);
+    }
+}
+
+// PNG: the chunks are walked, each by its length, up to the IEND chunk, which
+// must end inside the file.
+bool pngIsWhole(FileWindow &file)
+{
+    qint64 at = 8; // after the signature
+    while (at + 12 <= file.size && !file.failed) {
+        const qint64 length = file.bigEndian(at, 4);
+        const bool end = file.bigEndian(at + 4, 4) == 0x49454E44; // "IEND"
+        at += 12 + length; // length, type, data, checksum
+        if (end)
+            return at <= file.size && !file.failed;
+    }
+    return false;
+}
+
+// GIF: the blocks are walked up to the trailer 3B. A byte that starts no known
+// block is damage rather than a cut, and is left to the decoder.
+bool gifIsWhole(FileWindow &file)
+{
+    const auto colourTableSize = [](uchar flags) { return (flags & 0x80) ? 3 << ((flags & 7) + 1) : 0; };
+    // Data sub-blocks: a length byte and that many bytes, up to a length of 0.
+    const auto skipSubBlocks = [&file](qint64 &at) {
+        while (at < file.size) {
+            const uchar length = file.at(at++);
+            if (length == 0)
+                return !file.failed;
+            at += length;
+        }
+        return false;
+    };
+    if (file.size < 13)
+        return false;
+    qint64 at = 13 + colourTableSize(file.at(10));
+    for (;;) {
+        if (at >= file.size || file.failed)
+            return false;
+        switch (file.at(at)) {
+        case 0x3B:
+            return true;
+        case 0x21: // extension: label, then sub-blocks
+            at += 2;
+            if (!skipSubBlocks(at))
+                return false;
+            break;
+        case 0x2C: // image: descriptor, local colour table, LZW code size, sub-blocks
+            if (at + 10 > file.size)
+                return false;
+            at += 10 + colourTableSize(file.at(at + 9)) + 1;
+            if (!skipSubBlocks(at))
+                return false;
+            break;
+        default:
+            return true;
+        }
+    }
+}
+
+// BMP: the file must reach the last byte of pixels the headers declare. Rows
+// without compression are padded to 4 bytes, except that the padding of the
+// last row is not needed; compressed data declares its own size.
+bool bmpIsWhole(FileWindow &file)
+{
+    if (file.size < 26)
+        return false;
+    const qint64 pixelsStart = file.littleEndian(10, 4);
+    const quint32 headerSize = file.littleEndian(14, 4);
+    qint64 width = 0;
+    qint64 height = 0;
+    int bitsPerPixel = 0;
+    quint32 compression = 0; // none
+    qint64 compressedSize = 0;
+    if (headerSize == 12) {
+        width = file.littleEndian(18, 2);
+        height = file.littleEndian(20, 2);
+        bitsPerPixel = int(file.littleEndian(24, 2));
+    } else {
+        if (file.size < 38)
+            return false;
+        width = qint32(file.littleEndian(18, 4));
+        height = qint32(file.littleEndian(22, 4));
+        bitsPerPixel = int(file.littleEndian(28, 2));
+        // The smallest OS/2 header stops after the bits per pixel.
+        if (headerSize >= 40) {
+            compression = file.littleEndian(30, 4);
+            compressedSize = file.littleEndian(34, 4);
+        }
+    }
+    width = qAbs(width);
+    height = qAbs(height); // negative: rows stored from the top
+    // Sides beyond 16 bits are refused by the size limit before this is asked.
+    if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || file.failed)
+        return true;
+    qint64 end = pixelsStart + compressedSize;
+    if (compression == 0 || compression == 3 || compression == 6) { // none, bit fields
+        const qint64 stride = (width * bitsPerPixel + 31) / 32 * 4;
+        end = pixelsStart + stride * (height - 1) + (width * bitsPerPixel + 7) / 8;
+    }
+    return end <= file.size;
+}
+
+// ICO and CUR: every image the directory lists must lie inside the file.
+bool iconIsWhole(FileWindow &file)
+{
+    if (file.size < 6)
+        return false;
+    const int count = int(file.littleEndian(4, 2));
+    if (6 + 16 * qint64(count) > file.size)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const qint64 entry = 6 + 16 * qint64(i);
+        const qint64 dataSize = file.littleEndian(entry + 8, 4);
+        const qint64 dataStart = file.littleEndian(entry + 12, 4);
+        if (dataStart + dataSize > file.size)
+            return false;
+    }
+    return !file.failed;
+}
+
+// Whether the file holds all that its structure announces. A file cut short is
+// refused even where the decoder would make part of a picture of it (a JPEG cut
+// in its pixels decodes grey below the cut, and says it succeeded). Bytes after
+// the end, such as a camera's trailer or a motion photo's video, do not matter;
+// bytes that are merely wrong are the decoder's business. Formats without a
+// check here count as whole.
+bool isWholeFile(const QString &path, const QByteArray &format)
+{
+    bool (*check)(FileWindow &) = nullptr;
+    if (format == "jpeg")
+        check = jpegIsWhole;
+    else if (format == "png")
+        check = pngIsWhole;
+    else if (format == "gif")
+        check = gifIsWhole;
+    else if (format == "bmp")
+        check = bmpIsWhole;
+    else if (format == "ico" || format == "cur")
+        check = iconIsWhole;
+    if (!check)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    FileWindow window(file);
+    return check(window) && !window.failed;
+}
+
 // What the header says, in the file's stored orientation.
 struct Header
 {
@@ -116,6 +353,8 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path,
     if (header.stored.width() > maxPictureSide || header.stored.height() > maxPictureSide
         || qint64(header.stored.width()) * header.stored.height() > maxPicturePixels)
         return fail(PictureError::TooLarge);
+    if (!isWholeFile(path, header.format))
+        return fail(PictureError::Unreadable);
 
     header.quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     if (error)

@@ -207,7 +207,7 @@ void SlotActions::showFullScreen(int slot)
 
 void SlotActions::handOffPicture(int slot)
 {
-    const QString sendFile = m_context.workFolder + QStringLiteral("/sendAlb.sys");
+    const QString sendFile = m_context.handOffFolder + QStringLiteral("/sendAlb.sys");
     if (!copyFileReplacing(workPicturePath(m_context.workFolder, slot), sendFile)) {
         tell(QStringLiteral("トモレへ送る画像を用意できませんでした。"));
         return;

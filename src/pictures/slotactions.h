@@ -28,7 +28,8 @@ public:
         Prompts *prompts = nullptr;
         Launcher *launcher = nullptr;
         QWidget *window = nullptr;                 // parent of menus and views
-        QString workFolder;
+        QString workFolder;                        // the work pictures
+        QString handOffFolder;                     // where the sibling program looks
         QString programFolder;
         std::function<QString()> caption;          // the main window's caption
     };

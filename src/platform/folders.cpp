@@ -61,6 +61,7 @@ Folders findFolders(const QString &programFolder, QString *error)
     f.driveRoot = driveRoot();
     f.dataRoot = findDataRoot(f.driveRoot);
     f.workFolder = workFolderFor(programFolder);
+    f.pictureFolder = f.workFolder;
     if (!QDir().mkpath(f.workFolder) && error)
         *error = f.workFolder;
     f.picturesFolder = specialFolder(SpecialFolder::Pictures);

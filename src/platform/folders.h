@@ -12,6 +12,9 @@ struct Folders
     QString dataRoot;       // from "pmpath.txt", else the drive root; trailing separator
     QString dataFolder;     // dataRoot + "deva_Data/", with a trailing separator
     QString workFolder;     // without a trailing separator
+    // Where this program keeps its work pictures and temporary files: the work
+    // folder itself, or a private sub-folder when another program holds it.
+    QString pictureFolder;
     QString picturesFolder; // the user's picture folder, else the desktop
 };
 

@@ -7,6 +7,7 @@ list(APPEND RUMIKA_SOURCES
   platform/prompts.cpp platform/prompts.h
   platform/textcodec.cpp platform/textcodec.h
   platform/units.cpp platform/units.h
+  platform/workfolderlock.cpp platform/workfolderlock.h
 )
 list(APPEND RUMIKA_SOURCES
   platform/terminationsignals.cpp platform/terminationsignals.h

@@ -385,18 +385,20 @@ void TestPictureFile::unreadableFilesAreRefused()
 void TestPictureFile::truncatedJpegFailsCleanly_data()
 {
     QTest::addColumn<double>("kept");
-    QTest::addColumn<bool>("mustFail");
-    // Cut inside the tables before the pixels, there is no picture at all; cut
-    // inside the pixels, the decoder may give the part it has.
-    QTest::newRow("cut inside the header") << 0.004 << true;
-    QTest::newRow("cut near the start of the pixels") << 0.05 << false;
-    QTest::newRow("cut in the middle of the pixels") << 0.5 << false;
+    // Cut inside the tables before the pixels, there is no picture at all. Cut
+    // inside the pixels, the decoder would give the part it has, grey below the
+    // cut, and call it a success; the missing end-of-image marker gives the cut
+    // away, and a picture with its lower part missing is refused like any other
+    // damaged file rather than shown, printed and exported as if it were whole.
+    QTest::newRow("cut inside the header") << 0.004;
+    QTest::newRow("cut near the start of the pixels") << 0.05;
+    QTest::newRow("cut in the middle of the pixels") << 0.5;
+    QTest::newRow("cut just before the end") << 0.999;
 }
 
 void TestPictureFile::truncatedJpegFailsCleanly()
 {
     QFETCH(double, kept);
-    QFETCH(bool, mustFail);
     QImage picture(400, 300, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -405,18 +407,12 @@ void TestPictureFile::truncatedJpegFailsCleanly()
     const QString path =
         file(QStringLiteral("cut.jpg"), whole.left(qsizetype(whole.size() * kept)));
 
-    // Either a clean failure or a picture of the size the header promised, never
-    // a crash or an image of some other size.
     PictureError error = PictureError::TooLarge;
-    const QImage image = decodePicture(path, PictureRoute::Loader, QSize(), &error);
-    if (mustFail)
-        QVERIFY(image.isNull());
-    if (image.isNull()) {
-        QCOMPARE(error, PictureError::Unreadable);
-    } else {
-        QCOMPARE(error, PictureError::None);
-        QCOMPARE(image.size(), QSize(400, 300));
-    }
+    QVERIFY(!probePicture(path, PictureRoute::Loader, &error));
+    QCOMPARE(error, PictureError::Unreadable);
+    error = PictureError::TooLarge;
+    QVERIFY(decodePicture(path, PictureRoute::Loader, QSize(), &error).isNull());
+    QCOMPARE(error, PictureError::Unreadable);
 }
 
 void TestPictureFile::hugeClaimsAreRefusedFromTheHeader_data()

@@ -23,7 +23,8 @@ public:
     ScriptedPrompts &prompts() { return m_prompts; }
     RecordingLauncher &launcher() { return m_launcher; }
     TestHome &home() { return m_home; }
-    QString workFolder() const { return m_window->folders().workFolder; }
+    // Where the window keeps its work pictures.
+    QString workFolder() const { return m_window->folders().pictureFolder; }
     QString dataFolder() const { return m_window->folders().dataFolder; }
 
     // Starts the window again (a new run of the program) in the same home.

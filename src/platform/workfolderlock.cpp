@@ -1,0 +1,65 @@
+#include "platform/workfolderlock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace rumika {
+
+namespace {
+
+const QString LockName = QStringLiteral("rumika.lock");
+const QString PrivatePrefix = QStringLiteral("instance-");
+
+} // namespace
+
+WorkFolderLock::WorkFolderLock(const QString &workFolder)
+    : m_workFolder(workFolder)
+    , m_pictureFolder(workFolder)
+{
+    m_lock = std::make_unique<QLockFile>(workFolder + '/' + LockName);
+    // A lock left by a program that died is taken over (QLockFile checks whether
+    // its owner still runs).
+    if (m_lock->tryLock(0)) {
+        removeAbandonedFolders();
+        return;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        // The folder cannot hold a lock file at all: nothing to share it with.
+        m_lock.reset();
+        return;
+    }
+    const QString own = workFolder + '/' + PrivatePrefix
+                        + QString::number(QCoreApplication::applicationPid());
+    QDir(own).removeRecursively();
+    if (!QDir().mkpath(own)) {
+        m_lock.reset();
+        return;
+    }
+    m_pictureFolder = own;
+    m_lock = std::make_unique<QLockFile>(own + '/' + LockName);
+    m_lock->tryLock(0);
+}
+
+WorkFolderLock::~WorkFolderLock()
+{
+    if (isPrivate()) {
+        m_lock.reset();
+        QDir(m_pictureFolder).removeRecursively();
+    }
+}
+
+void WorkFolderLock::removeAbandonedFolders() const
+{
+    // Private folders of programs that ended without cleaning up.
+    const QStringList folders = QDir(m_workFolder).entryList({PrivatePrefix + '*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : folders) {
+        const QString folder = m_workFolder + '/' + name;
+        QLockFile owner(folder + '/' + LockName);
+        if (owner.tryLock(0)) {
+            owner.unlock();
+            QDir(folder).removeRecursively();
+        }
+    }
+}
+
+} // namespace rumika

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+#include <memory>
+
+namespace rumika {
+
+// Two programs of the same user share the work folder, and each deletes the work
+// pictures it finds at start: the second would delete the first one's pictures.
+// So the first program to start claims the work folder with a lock file and keeps
+// its work pictures there; a program that finds the folder claimed by a live one
+// keeps its work pictures and temporary files in a private sub-folder instead,
+// which it removes when it ends. Files other programs read (the hand-off picture,
+// the printer choice) stay in the work folder itself.
+class WorkFolderLock
+{
+public:
+    explicit WorkFolderLock(const QString &workFolder);
+    ~WorkFolderLock();
+    WorkFolderLock(const WorkFolderLock &) = delete;
+    WorkFolderLock &operator=(const WorkFolderLock &) = delete;
+
+    // Where this program keeps its work pictures and temporary files.
+    QString pictureFolder() const { return m_pictureFolder; }
+    bool isPrivate() const { return m_pictureFolder != m_workFolder; }
+
+private:
+    void removeAbandonedFolders() const;
+
+    QString m_workFolder;
+    QString m_pictureFolder;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace rumika

@@ -1,0 +1,292 @@
+#include "album/workfiles.h"
+#include "app/pagesheet.h"
+#include "pictures/slotframe.h"
+#include "testpictures.h"
+#include "userinput.h"
+#include "windowfixture.h"
+
+#include <QFile>
+#include <QImageWriter>
+#include <QMap>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+using namespace rumika;
+using namespace rumika::test;
+
+// Damaged and hostile picture files dropped on the real window: every format cut
+// short and with bytes flipped, headers that claim enormous pictures, and files
+// that are no picture at all under each extension.
+namespace {
+
+const QString Caption = QStringLiteral("ルミカ[Pelimoソラネ]");
+const QString Refusal = Caption + QStringLiteral(" では読み込めないファイルです");
+
+// The pictures are decoded at the slot's size, a few hundred kilobytes: an
+// import that peaks far above that decoded what a header claimed.
+constexpr qint64 MemoryBoundKb = 64 * 1024;
+
+// How a damaged file may end.
+enum class Outcome {
+    Refused,          // the failure message, the slot stays empty
+    RefusedOrShown,   // either that, or a (possibly garbled) picture in the slot
+    Shown,            // the picture in the slot, no message
+};
+
+const char *const Formats[] = {"bmp", "jpg", "gif", "ico", "png"};
+
+// Smooth colours with sharp edges: JPEG gets real entropy data, PNG and GIF
+// something to compress.
+QImage detailedImage()
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 160, 120);
+    gradient.setColorAt(0, Qt::darkBlue);
+    gradient.setColorAt(1, Qt::yellow);
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 40; ++i)
+        painter.fillRect(QRect((i * 37) % 150, (i * 53) % 110, 10, 8), QColor::fromHsv((i * 47) % 360, 220, 230));
+    return image;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A complete PNG whose header chunk claims another size, with a checksum that
+// matches, so every reader believes it.
+QByteArray pngClaiming(QByteArray bytes, quint32 width, quint32 height)
+{
+    qToBigEndian<quint32>(width, bytes.data() + 16);
+    qToBigEndian<quint32>(height, bytes.data() + 20);
+    qToBigEndian<quint32>(crc32(bytes.mid(12, 17)), bytes.data() + 29);
+    return bytes;
+}
+
+// A complete JPEG whose frame header claims another size. The field holds 16
+// bits, and decoders stop at 65500.
+QByteArray jpegClaiming(QByteArray bytes, quint16 width, quint16 height)
+{
+    for (qsizetype at = 2; at + 9 < bytes.size();) {
+        const uchar marker = uchar(bytes.at(at + 1));
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            qToBigEndian<quint16>(height, bytes.data() + at + 5);
+            qToBigEndian<quint16>(width, bytes.data() + at + 7);
+            return bytes;
+        }
+        at += 2 + qFromBigEndian<quint16>(bytes.constData() + at + 2);
+    }
+    qFatal("no frame header in the JPEG");
+}
+
+// A BMP whose information header claims another size.
+QByteArray bmpClaiming(QByteArray bytes, qint32 width, qint32 height)
+{
+    qToLittleEndian<qint32>(width, bytes.data() + 18);
+    qToLittleEndian<qint32>(height, bytes.data() + 22);
+    return bytes;
+}
+
+// A GIF whose screen and first image both claim another size.
+QByteArray gifClaiming(QByteArray bytes, quint16 width, quint16 height)
+{
+    qToLittleEndian<quint16>(width, bytes.data() + 6);
+    qToLittleEndian<quint16>(height, bytes.data() + 8);
+    const int flags = uchar(bytes.at(10));
+    qsizetype at = 13 + ((flags & 0x80) ? 3 * (2 << (flags & 7)) : 0);
+    while (at < bytes.size() && bytes.at(at) == '\x21') { // extensions before the image
+        at += 2;
+        while (at < bytes.size() && bytes.at(at) != 0)
+            at += 1 + uchar(bytes.at(at));
+        ++at;
+    }
+    if (at + 9 >= bytes.size() || bytes.at(at) != '\x2C')
+        qFatal("no image descriptor in the GIF");
+    qToLittleEndian<quint16>(width, bytes.data() + at + 5);
+    qToLittleEndian<quint16>(height, bytes.data() + at + 7);
+    return bytes;
+}
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Sets the peak memory back to what the process holds now, so the next peak
+// belongs to what follows. Where that is not allowed the old peak stays the
+// baseline, which still catches anything larger.
+qint64 resetPeakMemoryKb()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return statusKb("VmHWM:");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+class BadPicturesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void dropOnTheWindow_data();
+    void dropOnTheWindow();
+
+private:
+    QTemporaryDir m_dir;
+    QMap<QByteArray, QByteArray> m_good; // a sound file of each format
+};
+
+void BadPicturesTest::initTestCase()
+{
+    const QImage image = detailedImage();
+    for (const char *format : Formats) {
+        // GIF goes through ImageMagick's convert (/usr/bin/convert).
+        m_good[format] = writePicture(m_dir.filePath(QStringLiteral("good.") + QLatin1String(format)), image, format);
+        QVERIFY2(m_good[format].size() > 100, format);
+    }
+    // Noise compresses badly: a few megabytes of coded data.
+    QImage noise(1600, 1200, QImage::Format_RGB32);
+    QRandomGenerator random(9);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    m_good["large"] = writePicture(m_dir.filePath(QStringLiteral("large.jpg")), noise, "jpg");
+    QVERIFY(m_good["large"].size() > 16 * 64 * 1024);
+    QImageWriter progressive(m_dir.filePath(QStringLiteral("progressive.jpg")), "jpeg");
+    progressive.setProgressiveScanWrite(true);
+    QVERIFY(progressive.write(image));
+    m_good["progressive"] = readFile(progressive.fileName());
+}
+
+void BadPicturesTest::dropOnTheWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Outcome>("outcome");
+
+    for (const char *format : Formats) {
+        const QByteArray good = m_good.value(format);
+        const QString name = QStringLiteral("damaged.") + QLatin1String(format);
+        const qsizetype size = good.size();
+
+        // Cut short: inside the signature, inside the header, in the middle of
+        // the pixels, near their end, and only the very last byte missing.
+        for (const qsizetype kept : {qsizetype(2), qsizetype(20), size / 2, size * 9 / 10, size - 1}) {
+            QTest::addRow("%s cut to %lld of %lld bytes", format, qlonglong(kept), qlonglong(size))
+                << name << good.left(kept) << Outcome::Refused;
+        }
+
+        // Four bytes inverted at places from the header to the end: a decoder
+        // may make a garbled picture of it, as any viewer would, or refuse it.
+        const qsizetype places[] = {4, 14, 30, size / 5, size / 2, size * 4 / 5, size - 8};
+        for (const qsizetype at : places) {
+            QByteArray flipped = good;
+            for (qsizetype i = at; i < at + 4; ++i)
+                flipped[i] = char(~uchar(flipped.at(i)));
+            QTest::addRow("%s flipped at byte %lld of %lld", format, qlonglong(at), qlonglong(size))
+                << name << flipped << Outcome::RefusedOrShown;
+        }
+
+        QTest::addRow("not a picture, named .%s", format)
+            << name << QByteArray("Dear diary,\r\nit rained all day at the sea.\r\n").repeated(40) << Outcome::Refused;
+    }
+
+    QTest::newRow("PNG claiming 100000 x 100000")
+        << "huge.png" << pngClaiming(m_good.value("png"), 100000, 100000) << Outcome::Refused;
+    QTest::newRow("JPEG claiming 65500 x 65500")
+        << "huge.jpg" << jpegClaiming(m_good.value("jpg"), 65500, 65500) << Outcome::Refused;
+    QTest::newRow("BMP claiming 100000 x 100000")
+        << "huge.bmp" << bmpClaiming(m_good.value("bmp"), 100000, 100000) << Outcome::Refused;
+    QTest::newRow("GIF claiming 65535 x 65535")
+        << "huge.gif" << gifClaiming(m_good.value("gif"), 65535, 65535) << Outcome::Refused;
+
+    // Bytes after a picture's end are no damage: cameras append their own data,
+    // and a motion photo is a JPEG followed by a video.
+    const QByteArray appended = QByteArray("ftypmp42").repeated(500);
+    for (const char *format : {"jpg", "png", "gif"}) {
+        QTest::addRow("%s with other data after its end", format)
+            << QStringLiteral("trailer.") + QLatin1String(format) << m_good.value(format) + appended << Outcome::Shown;
+    }
+
+    // A camera-size JPEG spans many of the windows its structure is read
+    // through; a progressive one has many scans.
+    for (const QByteArray &kind : {QByteArray("large"), QByteArray("progressive")}) {
+        const QByteArray whole = m_good.value(kind);
+        QTest::addRow("%s JPEG", kind.constData()) << "photo.jpg" << whole << Outcome::Shown;
+        for (const qsizetype kept : {whole.size() / 3, whole.size() - 2}) {
+            QTest::addRow("%s JPEG cut to %lld of %lld bytes", kind.constData(), qlonglong(kept), qlonglong(whole.size()))
+                << "photo.jpg" << whole.left(kept) << Outcome::Refused;
+        }
+    }
+}
+
+void BadPicturesTest::dropOnTheWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Outcome, outcome);
+
+    WindowFixture f;
+    const int slot = 4;
+    SlotFrame *frame = f.window().sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
+    const QString path = f.home().file(QStringLiteral("dropped/") + name);
+    writeFile(path, bytes);
+
+    const qint64 baselineKb = resetPeakMemoryKb();
+    const bool dropped = dropFiles(frame, {path});
+    const qint64 peakKb = statusKb("VmHWM:");
+
+    // The window still answers: its event loop runs a timer after the import.
+    bool timerFired = false;
+    QTimer::singleShot(0, frame, [&timerFired] { timerFired = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(timerFired, 10'000);
+
+    QVERIFY(dropped);
+    QVERIFY2(baselineKb > 0 && peakKb > 0, "no memory figures in /proc/self/status");
+    QVERIFY2(peakKb - baselineKb < MemoryBoundKb,
+             qPrintable(QStringLiteral("the import took %1 MB").arg((peakKb - baselineKb) / 1024)));
+
+    const bool shown = f.album().hasPicture(slot);
+    QCOMPARE(frame->showsPicture(), shown);
+    QCOMPARE(QFile::exists(workPicturePath(f.workFolder(), slot)), shown);
+    if (outcome == Outcome::Shown)
+        QVERIFY2(shown, qPrintable(f.prompts().askedTexts().join(" | ")));
+    if (shown) {
+        QVERIFY2(outcome != Outcome::Refused, "a damaged file was taken into the slot");
+        QVERIFY2(f.prompts().asked().isEmpty(), qPrintable(f.prompts().askedTexts().join(" | ")));
+        QVERIFY(!f.album().picture(slot).isNull());
+        QVERIFY(!f.album().naturalSize(slot).isEmpty());
+    } else {
+        const Prompt refusal{Refusal, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, Caption};
+        QCOMPARE(f.prompts().asked(), QList<Prompt>{refusal});
+    }
+}
+
+QTEST_MAIN(BadPicturesTest)
+#include "tst_badpictures.moc"
