@@ -2,13 +2,28 @@
 # Builds ルミカ with its tests and runs every test through CTest.
 #   ./test.sh            all tests
 #   ./test.sh -R regex   only the tests whose names match (any ctest option)
+#   ./test.sh --sanitize the same, built with AddressSanitizer and
+#                        UndefinedBehaviorSanitizer (in build-sanitize)
 # It installs what the tests use, starts a virtual X display for the tests that
 # need a real window, and stops what it started.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/common.sh
 ensure_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-build build-tests -DRUMIKA_TESTS=ON
+
+build_dir=build-tests
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  build_dir=build-sanitize
+  build "$build_dir" -DRUMIKA_TESTS=ON -DRUMIKA_SANITIZE=ON -DRUMIKA_BENCH=OFF
+  # Leaks are reported for the program's own code; the libraries' own caches
+  # (fonts, the window system) live until exit by design.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+else
+  build "$build_dir" -DRUMIKA_TESTS=ON
+fi
 
 started=()
 cups_started=""
@@ -38,5 +53,5 @@ else
   echo "test.sh: the print server could not be started; the tests that print to it will skip" >&2
 fi
 
-cd build-tests
+cd "$build_dir"
 ctest --output-on-failure --timeout 600 "$@"

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -246,6 +248,21 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(work), !closes);
         if (!closes)
             QCOMPARE(f.album().comment(4), QStringLiteral("x"));
+    }
+
+    void workFolderThatCannotBeMadeIsReported()
+    {
+        WindowFixture f;
+        const QString work = f.window().folders().workFolder;
+        f.restart(); // let go of the folder before it is taken away
+        QVERIFY(QDir(work).removeRecursively() || !QFileInfo::exists(work));
+        test::writeFile(work, "a file where the work folder belongs");
+        f.prompts().answer(PromptAnswer::Ok);
+        f.restart();
+        QCOMPARE(f.prompts().asked().size(), 1);
+        QVERIFY(f.prompts().asked().first().text.contains(QDir::toNativeSeparators(work)));
+        QCOMPARE(f.prompts().asked().first().icon, PromptIcon::Warning);
+        QVERIFY(f.window().isVisible());
     }
 
     void startUpClearsLeftoverWorkPictures()
