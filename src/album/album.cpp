@@ -4,6 +4,14 @@
 
 namespace rumika {
 
+QString slotPlaceName(int slot)
+{
+    static const char16_t *const positions[] = {u"上段", u"中段", u"下段"};
+    return QStringLiteral("%1ページ %2")
+        .arg(pageOfSlot(slot) + 1)
+        .arg(QString::fromUtf16(positions[positionOfSlot(slot)]));
+}
+
 Album::Album(QObject *parent)
     : QObject(parent)
 {

@@ -17,6 +17,9 @@ constexpr int pageOfSlot(int slot) { return slot / SlotsPerPage; }
 constexpr int positionOfSlot(int slot) { return slot % SlotsPerPage; }
 constexpr int slotOf(int page, int position) { return page * SlotsPerPage + position; }
 
+// How the user finds a slot in a message: "2ページ 中段".
+QString slotPlaceName(int slot);
+
 // The one document the program edits: ten pages of three slots, one font, a name
 // and whether there are unsaved edits. It is a plain object owned by the main
 // window; the widgets show it and write the user's edits into it, so a change the

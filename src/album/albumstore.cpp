@@ -17,6 +17,8 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rumika {
@@ -59,6 +61,40 @@ bool replaceFile(const QString &from, const QString &to)
 {
     // rename(2) replaces the target in one step; QFile::rename refuses to.
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Makes the names a folder holds (files linked, renamed or removed in it) reach
+// the disk. QSaveFile syncs a file's bytes but not its name in the folder, and
+// without this the order in which names reach the disk after a power cut is the
+// file system's choice. A folder that cannot be synced is passed over.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// QSaveFile links its finished text under "<album>.XXXXXX" and then renames it
+// over the album file; a crash between the two leaves that name behind, and the
+// album list would show it as an album of its own. It is known by its name and
+// by holding exactly the text the journal names.
+void removeUnrenamedText(const QString &dataFolder, const QString &name, const QByteArray &hash)
+{
+    const QStringList files = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &file : files) {
+        if (file.size() != name.size() + 7 || !file.startsWith(name + u'.'))
+            continue;
+        bool random = true;
+        for (const QChar c : file.right(6))
+            random = random && c.isLetterOrNumber() && c.unicode() < 0x80;
+        QFile text(dataFolder + file);
+        if (random && text.open(QIODevice::ReadOnly) && hashOf(text.readAll()) == hash) {
+            text.close();
+            text.remove();
+        }
+    }
 }
 
 struct LoadedSlot
@@ -140,11 +176,12 @@ void AlbumStore::recoverInterruptedSave(const QString &name) const
     if (journal.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> lines = journal.readAll().split('\n');
         journal.close();
+        const QByteArray hash = lines.first().trimmed();
         QFile album(albumFile(name));
-        const bool newAlbumWritten = !lines.isEmpty() && album.open(QIODevice::ReadOnly)
-                                     && hashOf(album.readAll()) == lines.first().trimmed();
+        const bool newAlbumWritten = album.open(QIODevice::ReadOnly) && hashOf(album.readAll()) == hash;
         if (newAlbumWritten) {
             // The new text is in place: bring the pictures in line with it.
+            bool done = true;
             for (const QByteArray &line : lines.mid(1)) {
                 const QList<QByteArray> words = line.trimmed().split(' ');
                 bool number = false;
@@ -153,10 +190,19 @@ void AlbumStore::recoverInterruptedSave(const QString &name) const
                     continue;
                 const QString file = folder + '/' + QString::fromLatin1(words[1]);
                 if (words[0] == "put" && QFile::exists(file + NewSuffix))
-                    replaceFile(file + NewSuffix, file);
-                else if (words[0] == "drop")
-                    QFile::remove(file);
+                    done = replaceFile(file + NewSuffix, file) && done;
+                else if (words[0] == "drop" && QFile::exists(file))
+                    done = QFile::remove(file) && done;
             }
+            // A step that failed keeps the journal and the copies, so the next
+            // open tries again instead of dropping pictures the text names.
+            if (!done)
+                return;
+            // The pictures are in their places on disk before the journal,
+            // which would finish them after a power cut, goes.
+            syncFolder(folder);
+        } else {
+            removeUnrenamedText(m_context.dataFolder, name, hash);
         }
         QFile::remove(journal.fileName());
     }
@@ -186,8 +232,15 @@ AlbumStore::SaveResult AlbumStore::save()
             return SaveResult::Declined;
     }
 
-    recoverInterruptedSave(name);
     const QString folder = albumFilesFolder(name);
+    // A journal the recovery had to keep names pictures still to be moved; a new
+    // save over it would drop them.
+    auto journalLeft = [&] { return QFile::exists(folder + '/' + JournalName); };
+    recoverInterruptedSave(name);
+    if (journalLeft()) {
+        tellSaveFailed(name);
+        return SaveResult::Failed;
+    }
     auto failed = [&] {
         for (int s = 0; s < SlotCount; ++s)
             QFile::remove(folder + '/' + slotFileName(s) + NewSuffix);
@@ -195,6 +248,7 @@ AlbumStore::SaveResult AlbumStore::save()
         tellSaveFailed(name);
         return SaveResult::Failed;
     };
+    const bool newFolder = !QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder))
         return failed();
 
@@ -226,15 +280,28 @@ AlbumStore::SaveResult AlbumStore::save()
     if (!journalFile.open(QIODevice::WriteOnly) || journalFile.write(hashOf(bytes) + '\n' + journal) < 0
         || !journalFile.commit())
         return failed();
+    // The copies and the journal are on disk, under their names, before the
+    // text that needs them (and so is the picture folder of a first save).
+    syncFolder(folder);
+    if (newFolder)
+        syncFolder(m_context.dataFolder);
 
     // 3. The text file, replaced whole in one step.
     QSaveFile file(albumFile(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return failed();
+    // The new text is on disk before any old picture is replaced.
+    syncFolder(m_context.dataFolder);
 
     // 4. The pictures take their places; what a crash leaves undone here the
     //    journal finishes.
     recoverInterruptedSave(name);
+    if (journalLeft()) {
+        // A picture could not take its place: the journal and the copies stay
+        // for the next open to finish, and the album stays marked as edited.
+        tellSaveFailed(name);
+        return SaveResult::Failed;
+    }
 
     album.setEdited(false);
     if (replaced) {

@@ -558,6 +558,15 @@ void MainWindow::print()
     job.setCurrentPage(m_hScroll->value());
     job.setCaption(caption());
     job.printAlbum(options);
+    QStringList places;
+    for (int slot : job.picturesPrintedFromScreen())
+        places << slotPlaceName(slot);
+    if (!places.isEmpty()) {
+        m_environment.prompts->ask({QStringLiteral("次の写真は元の画像ファイルが読めなかったため、"
+                                                   "画面の画像で印刷しました：\n%1")
+                                        .arg(places.join(QStringLiteral("、"))),
+                                    PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
+    }
 }
 
 void MainWindow::refreshSlot(int slot)

@@ -4,6 +4,7 @@
 #include "html/exportdialog.h"
 #include "html/htmlpage.h"
 #include "pictures/picturefile.h"
+#include "platform/files.h"
 #include "platform/textcodec.h"
 
 #include <QBuffer>
@@ -16,6 +17,8 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 namespace rumika {
@@ -49,27 +52,11 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-// Whether a title or file name stays one name inside its folder: no path
-// separator (the page's own links use "\" as one), not "." or "..", no control
-// character. The empty text is allowed: it puts the export on the desktop itself.
+// Whether a title or file name stays one name inside its folder. The empty text
+// is allowed: it puts the export on the desktop itself.
 bool isSafeName(const QString &text)
 {
-    if (text == QLatin1String(".") || text == QLatin1String(".."))
-        return false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
-// How the user finds a slot: by the page's number and the slot's place on it.
-QString slotPlace(int slot)
-{
-    static const char16_t *const positions[] = {u"上段", u"中段", u"下段"};
-    return QStringLiteral("%1ページ %2")
-        .arg(pageOfSlot(slot) + 1)
-        .arg(QString::fromUtf16(positions[positionOfSlot(slot)]));
+    return text.isEmpty() || isPlainFileName(text);
 }
 
 } // namespace
@@ -139,7 +126,7 @@ bool HtmlExport::run(const QString &title, const QString &fileName)
     if (!m_slotsWithoutPicture.isEmpty()) {
         QStringList places;
         for (int slot : std::as_const(m_slotsWithoutPicture))
-            places.append(slotPlace(slot));
+            places.append(slotPlaceName(slot));
         tell(QStringLiteral("次の画像は読み込めなかったため、画像なしでhtmファイルを作成しました。") + LineBreak
                  + places.join(QStringLiteral("、")),
              PromptIcon::Warning);
@@ -261,11 +248,17 @@ QList<HtmlExport::PictureResult> HtmlExport::writePictures(const QList<PictureJo
 
     // Decoding and encoding run on every core; this thread keeps the windows
     // painted and counts the pictures done. The results come back in slot order.
+    // The pictures get a pool of their own: Qt's painting hands large fills and
+    // image scaling to the global pool and waits for them, so with every global
+    // thread busy for seconds on a photo the window and the progress dialog
+    // would freeze until the last picture was done.
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
     QFutureWatcher<PictureResult> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, showCount);
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::mapped(jobs, &HtmlExport::writePicture));
+    watcher.setFuture(QtConcurrent::mapped(&pool, jobs, &HtmlExport::writePicture));
     if (!watcher.isFinished())
         loop.exec();
     watcher.waitForFinished();

@@ -12,6 +12,8 @@
 #include "print/printcanvas.h"
 
 #include <QDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace rumika {
@@ -26,6 +28,11 @@ constexpr double FrameInset = 1;
 
 const QString EmptyPageMessage = QStringLiteral("このページは何も印刷するものがありません");
 const QString TemporaryFileName = QStringLiteral("alb.tmp");
+
+// How many decoded pictures may wait for the page that draws them. On a
+// high-resolution printer each is a full 24-megapixel image of 96 MB; two keep
+// the decoder busy while the device takes its time over the picture in hand.
+constexpr int DecodedAhead = 2;
 
 } // namespace
 
@@ -42,6 +49,20 @@ void PrintJob::printAlbum(const PrintOptions &options)
     m_pageDrawn = false;
 
     const long long copyCount = copies::toPrint(options.copies);
+
+    // The device spends about as long taking in a full-resolution picture (a PDF
+    // file compresses each one anew) as the decoder takes to make it, so the
+    // pictures are decoded on a thread of their own while the pages are drawn,
+    // in the order the pages below ask for them. The thread's pool is the job's
+    // own: painting hands work to the global pool and waits for it.
+    QThreadPool decoder;
+    decoder.setMaxThreadCount(1);
+    m_decoder = &decoder;
+    m_plan = planPictures(options);
+    m_planTotal = m_plan.size() * std::max(copyCount, 0LL);
+    m_planStarted = 0;
+    decodeAhead();
+
     for (long long copy = 0; copy < copyCount; ++copy) {
         for (int page = 0; page < PageCount; ++page) {
             if (!options.allPages && page != m_currentPage)
@@ -59,6 +80,62 @@ void PrintJob::printAlbum(const PrintOptions &options)
     // A job without a drawn page never started a document, so it yields no sheet.
     if (m_pageDrawn)
         m_canvas.end();
+
+    for (QFuture<QImage> &pending : m_decoded)
+        pending.waitForFinished();
+    m_decoded.clear();
+    m_plan.clear();
+    m_decoder = nullptr;
+}
+
+QList<PrintJob::PlannedPicture> PrintJob::planPictures(const PrintOptions &options) const
+{
+    // The same pages and slots, in the same order, as the drawing loop visits.
+    QList<PlannedPicture> plan;
+    if (m_workFolder.isEmpty())
+        return plan;
+    for (int page = 0; page < PageCount; ++page) {
+        if ((!options.allPages && page != m_currentPage) || !m_album.pageHasContent(page))
+            continue;
+        for (int position = 0; position < SlotsPerPage; ++position) {
+            const int slot = slotOf(page, position);
+            if (!m_album.hasPicture(slot))
+                continue;
+            const QSize natural = naturalSize(slot);
+            const QRectF rect = pictureRect(position, natural);
+            if (rect.isEmpty())
+                continue;
+            plan.append({slot, workPicturePath(slot), decodeBound(rect, natural)});
+        }
+    }
+    return plan;
+}
+
+void PrintJob::decodeAhead()
+{
+    while (m_decoder && m_planStarted < m_planTotal && qsizetype(m_decoded.size()) < DecodedAhead) {
+        const PlannedPicture planned = m_plan.at(qsizetype(m_planStarted % m_plan.size()));
+        ++m_planStarted;
+        m_decoded.push_back(QtConcurrent::run(m_decoder, [planned] {
+            if (planned.bound.isEmpty())
+                return QImage();
+            return decodePicture(planned.path, PictureRoute::Loader, planned.bound);
+        }));
+    }
+}
+
+std::optional<QImage> PrintJob::takeDecoded(int slot)
+{
+    // The plan follows the drawing loop, so the oldest decode is this slot's.
+    if (m_decoded.empty())
+        return std::nullopt;
+    const long long oldest = m_planStarted - qint64(m_decoded.size());
+    if (m_plan.at(qsizetype(oldest % m_plan.size())).slot != slot)
+        return std::nullopt;
+    QImage image = m_decoded.front().result();
+    m_decoded.pop_front();
+    decodeAhead();
+    return image;
 }
 
 void PrintJob::drawPage(int page, const PrintOptions &options)
@@ -203,20 +280,33 @@ void PrintJob::drawPicture(int slot)
         m_canvas.drawImage(rect, image);
 }
 
-QImage PrintJob::printImage(int slot, const QRectF &rect, QSize natural) const
+QSize PrintJob::decodeBound(const QRectF &rect, QSize natural) const
 {
     // Decoded at the size the rectangle takes on the device, never beyond the
     // picture's own size: enlarging is the device's business.
     const QSizeF dpi = m_canvas.resolution();
     const QSize needed(int(std::ceil(rect.width() * dpi.width() / 25.4)),
                        int(std::ceil(rect.height() * dpi.height() / 25.4)));
-    const QSize bound = needed.boundedTo(natural);
+    return needed.boundedTo(natural);
+}
+
+QImage PrintJob::printImage(int slot, const QRectF &rect, QSize natural)
+{
+    // The decoder thread has normally made it already (see printAlbum).
     QImage image;
-    if (!m_workFolder.isEmpty() && !bound.isEmpty())
-        image = decodePicture(workPicturePath(slot), PictureRoute::Loader, bound);
+    if (std::optional<QImage> decoded = takeDecoded(slot)) {
+        image = *decoded;
+    } else {
+        const QSize bound = decodeBound(rect, natural);
+        if (!m_workFolder.isEmpty() && !bound.isEmpty())
+            image = decodePicture(workPicturePath(slot), PictureRoute::Loader, bound);
+    }
     // A work picture gone missing still leaves the copy the slot shows.
-    if (image.isNull())
+    if (image.isNull()) {
         image = m_album.picture(slot);
+        if (!m_unreadable.contains(slot))
+            m_unreadable.append(slot);
+    }
     return image;
 }
 

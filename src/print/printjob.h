@@ -2,10 +2,17 @@
 
 #include "print/printoptions.h"
 
+#include <QFuture>
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+
+#include <deque>
+#include <optional>
+
+class QThreadPool;
 
 namespace rumika {
 
@@ -39,7 +46,13 @@ public:
     // own size): sharp on paper, and no needless full decode.
     void printAlbum(const PrintOptions &options);
 
+    // Slots whose work picture could not be read (gone missing, damaged): they
+    // were printed from the copy the slot shows, and the user should be told.
+    QList<int> picturesPrintedFromScreen() const { return m_unreadable; }
+
 private:
+    mutable QList<int> m_unreadable;
+
     // The lines a comment prints as: the comment goes through "alb.tmp" in the
     // work folder as one comment block of the album file and is read back with the
     // album file's value reader, so the reader's rules show in the print (blanks at
@@ -57,8 +70,30 @@ private:
     // fit the width (and, when height > 0, the height). False when no size fits.
     bool fitText(const QString &text, double startSize, double width, double height = 0);
     QSize naturalSize(int slot) const;
-    QImage printImage(int slot, const QRectF &rect, QSize natural) const;
+    QImage printImage(int slot, const QRectF &rect, QSize natural);
     QString workPicturePath(int slot) const;
+
+    // The pictures one copy draws, in drawing order, and what each decodes at.
+    struct PlannedPicture
+    {
+        int slot = 0;
+        QString path;
+        QSize bound;
+    };
+    QList<PlannedPicture> planPictures(const PrintOptions &options) const;
+    QSize decodeBound(const QRectF &rect, QSize natural) const;
+    void decodeAhead();
+    // The decoded picture for the slot about to be drawn; nothing when none was
+    // planned for it.
+    std::optional<QImage> takeDecoded(int slot);
+
+    // Pictures are decoded on a thread of the job's own, ahead of the page being
+    // drawn (see printAlbum); these live only while printAlbum runs.
+    QThreadPool *m_decoder = nullptr;
+    QList<PlannedPicture> m_plan;
+    long long m_planTotal = 0;     // the plan's length times the copies
+    long long m_planStarted = 0;   // decodes started so far
+    std::deque<QFuture<QImage>> m_decoded;
 
     const Album &m_album;
     PrintCanvas &m_canvas;

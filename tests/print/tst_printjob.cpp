@@ -96,7 +96,8 @@ private:
     std::unique_ptr<Album> m_album;
     ScriptedPrompts m_prompts;
 
-    void print(RecordingCanvas &canvas, const PrintOptions &options, int currentPage = 0);
+    // Runs the job; returns the slots it had to print from the slot's own copy.
+    QList<int> print(RecordingCanvas &canvas, const PrintOptions &options, int currentPage = 0);
 };
 
 void TestPrintJob::init()
@@ -108,13 +109,14 @@ void TestPrintJob::init()
     m_prompts.clear();
 }
 
-void TestPrintJob::print(RecordingCanvas &canvas, const PrintOptions &options, int currentPage)
+QList<int> TestPrintJob::print(RecordingCanvas &canvas, const PrintOptions &options, int currentPage)
 {
     PrintJob job(*m_album, canvas, m_prompts);
     job.setWorkFolder(m_work->path());
     job.setCaption(Caption);
     job.setCurrentPage(currentPage);
     job.printAlbum(options);
+    return job.picturesPrintedFromScreen();
 }
 
 void TestPrintJob::sheets_data()
@@ -416,6 +418,11 @@ void TestPrintJob::missingWorkPictureFallsBackToSlotCopy()
 {
     m_album->setPicture(0, QImage(64, 48, QImage::Format_RGB32), QSize(640, 480));
     RecordingCanvas canvas(QSizeF(W, H));
+    PrintOptions twoCopies;
+    twoCopies.copies = QStringLiteral("2");
+    // Reported once, however many copies print it.
+    QCOMPARE(print(canvas, twoCopies), QList<int>{0});
+    canvas = RecordingCanvas(QSizeF(W, H));
     print(canvas, PrintOptions());
     QCOMPARE(canvas.sheets().size(), 1);
     QCOMPARE(canvas.sheets().first().images.size(), 1);
