@@ -1,5 +1,9 @@
 #include "crashalbums.h"
 
+#include "album/workfiles.h"
+
+#include <QFile>
+#include <QImage>
 #include <QStringList>
 #include <random>
 
@@ -51,24 +55,31 @@ CrashAlbum crashAlbum(quint64 seed, int number)
     CrashAlbum album;
     album.seed = seed;
     album.number = number;
-    std::mt19937_64 random(mix(seed * 1000003u + quint64(number)));
-    album.text.fontSize = QString::number(8 + int(random() % 5));
-    album.text.fontName = FontNames.at(qsizetype(random() % FontNames.size()));
-    // Empty albums, full ones and everything between.
-    static const int Density[] = {0, 20, 50, 90, 100};
-    const int density = Density[random() % 5];
+    // One save in four changes only pictures: the text is that of the album
+    // before, so the text alone cannot tell the two saves apart.
+    int textNumber = number;
+    while (textNumber > 1 && mix(seed * 1000003u + quint64(textNumber) + 0x5EED) % 4 == 0)
+        --textNumber;
+    std::mt19937_64 text(mix(seed * 1000003u + quint64(textNumber)));
+    album.text.fontSize = QString::number(8 + int(text() % 5));
+    album.text.fontName = FontNames.at(qsizetype(text() % FontNames.size()));
     for (int s = 0; s < SlotCount; ++s) {
-        album.hasPicture[s] = int(random() % 100) < density;
-        if (random() % 2)
-            album.text.titles[s] = phrase(random);
-        if (random() % 5 < 3) {
+        if (text() % 2)
+            album.text.titles[s] = phrase(text);
+        if (text() % 5 < 3) {
             QStringList lines;
-            const int count = 1 + int(random() % 4);
+            const int count = 1 + int(text() % 4);
             for (int i = 0; i < count; ++i)
-                lines.append(phrase(random));
+                lines.append(phrase(text));
             album.text.comments[s] = lines.join(u'\n');
         }
     }
+    // Empty albums, full ones and everything between.
+    std::mt19937_64 pictures(mix(seed * 1000003u + quint64(number) + 0xB10B));
+    static const int Density[] = {0, 20, 50, 90, 100};
+    const int density = Density[pictures() % 5];
+    for (int s = 0; s < SlotCount; ++s)
+        album.hasPicture[s] = int(pictures() % 100) < density;
     return album;
 }
 
@@ -85,6 +96,31 @@ QByteArray crashPicture(const CrashAlbum &album, int slot)
         memcpy(bytes.data() + i, &state, size_t(n));
     }
     return bytes;
+}
+
+bool applyCrashAlbum(const CrashAlbum &album, Album &model, const QString &workFolder)
+{
+    // The model's image is only what the slot shows; the save copies the work
+    // picture, so one pixel stands for every picture.
+    const QImage shown(1, 1, QImage::Format_RGB32);
+    model.setFontSize(album.text.fontSize.toInt());
+    model.setFontName(album.text.fontName);
+    for (int s = 0; s < SlotCount; ++s) {
+        model.setSlotTitle(s, album.text.titles[s]);
+        model.setComment(s, album.text.comments[s]);
+        const QString work = workPicturePath(workFolder, s);
+        if (album.hasPicture[s]) {
+            const QByteArray bytes = crashPicture(album, s);
+            QFile file(work);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return false;
+            model.setPicture(s, shown, shown.size());
+        } else {
+            QFile::remove(work);
+            model.clearPicture(s);
+        }
+    }
+    return true;
 }
 
 } // namespace rumika::test

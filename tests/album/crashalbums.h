@@ -25,5 +25,9 @@ struct CrashAlbum
 CrashAlbum crashAlbum(quint64 seed, int number);
 // The picture bytes of a slot that has one.
 QByteArray crashPicture(const CrashAlbum &album, int slot);
+// Puts the album into the model as the user would before a save: texts, font,
+// and for each slot with a picture its bytes as the work picture. False when a
+// work picture cannot be written.
+bool applyCrashAlbum(const CrashAlbum &album, Album &model, const QString &workFolder);
 
 } // namespace rumika::test

@@ -7,14 +7,11 @@
 
 #include "album/album.h"
 #include "album/albumstore.h"
-#include "album/workfiles.h"
 #include "crashalbums.h"
 #include "platform/prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QImage>
 #include <unistd.h>
 
 using namespace rumika;
@@ -22,17 +19,13 @@ using namespace rumika::test;
 
 namespace {
 
+// Once the test is gone the pipe is closed, and the next line ends this program
+// (SIGPIPE), so a child left behind does not save for ever.
 void say(const QByteArray &line)
 {
     const QByteArray bytes = line + '\n';
     if (::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) != bytes.size())
         ::_exit(3);
-}
-
-bool writeWorkPicture(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -60,23 +53,9 @@ int main(int argc, char **argv)
     context.fixedAlbumMode = true;
     AlbumStore store(context);
 
-    const QImage shown(1, 1, QImage::Format_RGB32);
     for (int k = 1;; ++k) {
-        const CrashAlbum next = crashAlbum(seed, k);
-        album.setFontSize(next.text.fontSize.toInt());
-        album.setFontName(next.text.fontName);
-        for (int s = 0; s < SlotCount; ++s) {
-            album.setSlotTitle(s, next.text.titles[s]);
-            album.setComment(s, next.text.comments[s]);
-            if (next.hasPicture[s]) {
-                if (!writeWorkPicture(workPicturePath(workFolder, s), crashPicture(next, s)))
-                    return 2;
-                album.setPicture(s, shown, shown.size());
-            } else {
-                QFile::remove(workPicturePath(workFolder, s));
-                album.clearPicture(s);
-            }
-        }
+        if (!applyCrashAlbum(crashAlbum(seed, k), album, workFolder))
+            return 2;
         say("start " + QByteArray::number(k));
         const AlbumStore::SaveResult result = store.save();
         if (result != AlbumStore::SaveResult::Saved || !prompts.asked().isEmpty()) {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -55,6 +56,49 @@ ChildLines parseLines(const QByteArray &output)
     return lines;
 }
 
+// A private home with a data folder, a work folder and a store for one album.
+struct Shelf
+{
+    Shelf()
+    {
+        QDir().mkpath(dataFolder);
+        QDir().mkpath(workFolder);
+        model.setName(AlbumName);
+        AlbumStore::Context context;
+        context.album = &model;
+        context.prompts = &prompts;
+        context.dataFolder = dataFolder;
+        context.workFolder = workFolder;
+        context.fixedAlbumMode = true;
+        store = std::make_unique<AlbumStore>(context);
+    }
+    QString albumPath() const { return store->albumFile(AlbumName); }
+    QString picturesFolder() const { return store->albumFilesFolder(AlbumName); }
+    QStringList dataEntries() const
+    {
+        QStringList entries =
+            QDir(dataFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        entries.sort();
+        return entries;
+    }
+
+    TestHome home;
+    const QString dataFolder = home.file(QStringLiteral("data/"));
+    const QString workFolder = home.file(QStringLiteral("work"));
+    Album model;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AlbumStore> store;
+};
+
+// An album of the series with exactly one picture, in slot 0.
+CrashAlbum onePictureAlbum(quint64 seed)
+{
+    CrashAlbum album = crashAlbum(seed, 1);
+    album.hasPicture.fill(false);
+    album.hasPicture[0] = true;
+    return album;
+}
+
 QString describe(const std::optional<CrashAlbum> &album)
 {
     return album ? QStringLiteral("album %1 of seed %2").arg(album->number).arg(album->seed)
@@ -73,23 +117,18 @@ class CrashSaveTest : public QObject
 private Q_SLOTS:
     void killedSavesLeaveOneWholeAlbum()
     {
-        TestHome home;
-        const QString dataFolder = home.file(QStringLiteral("data/"));
-        const QString workFolder = home.file(QStringLiteral("work"));
-        QVERIFY(QDir().mkpath(dataFolder));
-        ScriptedPrompts prompts;
-        AlbumStore::Context context;
-        context.prompts = &prompts;
-        context.dataFolder = dataFolder;
-        context.workFolder = workFolder;
-        context.fixedAlbumMode = true;
-        const AlbumStore store(context);
-        const QString albumPath = store.albumFile(AlbumName);
-        const QString picturesFolder = store.albumFilesFolder(AlbumName);
+        const Shelf shelf;
+        const AlbumStore &store = *shelf.store;
+        const QString &dataFolder = shelf.dataFolder;
+        const QString &workFolder = shelf.workFolder;
+        const QString albumPath = shelf.albumPath();
+        const QString picturesFolder = shelf.picturesFolder();
 
-        // RUMIKA_CRASH_SEED and RUMIKA_CRASH_KILLS run other or longer series.
+        // RUMIKA_CRASH_SEED and RUMIKA_CRASH_KILLS run other or longer series;
+        // beyond some 1500 kills QTEST_FUNCTION_TIMEOUT (ms) must grow too, e.g.
+        //   QTEST_FUNCTION_TIMEOUT=3600000 RUMIKA_CRASH_KILLS=5000 tst_crashsave
         const quint64 baseSeed = environmentNumber("RUMIKA_CRASH_SEED", 20240917);
-        const int kills = int(environmentNumber("RUMIKA_CRASH_KILLS", 240));
+        const int kills = int(environmentNumber("RUMIKA_CRASH_KILLS", 300));
         std::mt19937_64 timing(baseSeed);
         // The album each run starts from is the one the run before left.
         std::optional<CrashAlbum> standing;
@@ -138,16 +177,78 @@ private Q_SLOTS:
                 candidates.push_back(crashAlbum(seed, lines.started));
             const QByteArray label = where + ", " + PhaseNames[phase];
             std::optional<CrashAlbum> found;
-            QVERIFY2(findAlbum(albumPath, candidates, &found), (label + ": the album text is none of "
-                                                                + describeAll(candidates)).constData());
-            checkPictures(picturesFolder, found, label + ", " + describe(found).toUtf8());
-            if (QTest::currentTestFailed())
-                return;
+            QStringList mismatches;
+            for (const std::optional<CrashAlbum> &candidate : candidates) {
+                const QString mismatch = differenceFrom(albumPath, picturesFolder, candidate);
+                if (mismatch.isEmpty()) {
+                    found = candidate;
+                    break;
+                }
+                mismatches.append(describe(candidate) + QStringLiteral(": ") + mismatch);
+            }
+            QVERIFY2(mismatches.size() < int(candidates.size()),
+                     (label + ": the album is not one it may be:\n" + mismatches.join(u'\n').toUtf8()).constData());
+            // The data folder shows every file in it as an album: nothing but
+            // the album and its picture folder may stay.
+            const QStringList entries = shelf.dataEntries();
+            for (const QString &entry : entries)
+                QVERIFY2(entry == AlbumName || entry == AlbumName + QStringLiteral(".files"),
+                         (label + ": the data folder holds " + entry.toUtf8()).constData());
             standing = found;
         }
         qInfo("%d kills survived, %d whole saves between them", kills, savesCompleted);
         for (int p = 0; p < PhaseCount; ++p)
             qInfo("  %4d killed %s", phases[p], PhaseNames[p]);
+    }
+
+    // A picture that cannot take its place (here a folder stands in the way)
+    // must not cost the new picture: the save fails, the journal and the copy
+    // stay, and the next open finishes the save.
+    void failedMoveKeepsTheJournal()
+    {
+        Shelf shelf;
+        const CrashAlbum before = onePictureAlbum(11);
+        const CrashAlbum after = onePictureAlbum(12);
+        QVERIFY(applyCrashAlbum(before, shelf.model, shelf.workFolder));
+        QCOMPARE(shelf.store->save(), AlbumStore::SaveResult::Saved);
+        const QString blocked = shelf.picturesFolder() + QStringLiteral("/000");
+        QVERIFY(QFile::remove(blocked));
+        writeFile(blocked + QStringLiteral("/in-the-way"), "x");
+
+        QVERIFY(applyCrashAlbum(after, shelf.model, shelf.workFolder));
+        QCOMPARE(shelf.store->save(), AlbumStore::SaveResult::Failed);
+        QCOMPARE(shelf.prompts.asked().size(), 1);
+        QVERIFY(shelf.model.isEdited());
+        QCOMPARE(readFile(blocked + QStringLiteral(".new")), crashPicture(after, 0));
+
+        QVERIFY(QDir(blocked).removeRecursively());
+        shelf.store->recoverInterruptedSave(AlbumName);
+        QCOMPARE(differenceFrom(shelf.albumPath(), shelf.picturesFolder(), after), QString());
+    }
+
+    // A save cut short after QSaveFile linked the new text under a temporary
+    // name but before it renamed it: the old album stands and the temporary
+    // name goes, while an album that merely looks like one stays.
+    void unrenamedTextOfACutSaveIsRemoved()
+    {
+        Shelf shelf;
+        const CrashAlbum before = onePictureAlbum(21);
+        const CrashAlbum cut = onePictureAlbum(22);
+        QVERIFY(applyCrashAlbum(before, shelf.model, shelf.workFolder));
+        QCOMPARE(shelf.store->save(), AlbumStore::SaveResult::Saved);
+
+        const QByteArray text = writeAlbumFile(cut.text);
+        writeFile(shelf.picturesFolder() + QStringLiteral("/saving.journal"),
+                  QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + "\nput 000\n");
+        writeFile(shelf.picturesFolder() + QStringLiteral("/000.new"), crashPicture(cut, 0));
+        writeFile(shelf.dataFolder + AlbumName + QStringLiteral(".PMJITp"), text);
+        writeFile(shelf.dataFolder + AlbumName + QStringLiteral(".QwErTy"), writeAlbumFile(before.text));
+        shelf.store->recoverInterruptedSave(AlbumName);
+
+        QCOMPARE(differenceFrom(shelf.albumPath(), shelf.picturesFolder(), before), QString());
+        QStringList kept = {AlbumName, AlbumName + QStringLiteral(".QwErTy"), AlbumName + QStringLiteral(".files")};
+        kept.sort();
+        QCOMPARE(shelf.dataEntries(), kept);
     }
 
 private:
@@ -165,61 +266,42 @@ private:
         return copies.isEmpty() ? Idle : CopyingPictures;
     }
 
-    static QByteArray describeAll(const std::vector<std::optional<CrashAlbum>> &albums)
+    // What keeps the files on disk from being exactly this album, whole: its
+    // text, each of its pictures byte for byte, and nothing else in the picture
+    // folder (no copy, journal or temporary file). Empty when they are.
+    static QString differenceFrom(const QString &albumPath, const QString &picturesFolder,
+                                  const std::optional<CrashAlbum> &album)
     {
-        QStringList names;
-        for (const std::optional<CrashAlbum> &album : albums)
-            names.append(describe(album));
-        return names.join(QStringLiteral(" or ")).toUtf8();
-    }
-
-    // Which of the candidates the album file is, whole; "no album" matches a
-    // missing file.
-    static bool findAlbum(const QString &albumPath, const std::vector<std::optional<CrashAlbum>> &candidates,
-                          std::optional<CrashAlbum> *found)
-    {
-        if (!QFile::exists(albumPath)) {
-            for (const std::optional<CrashAlbum> &c : candidates)
-                if (!c)
-                    return true;
-            return false;
+        if (!album) {
+            if (QFile::exists(albumPath))
+                return QStringLiteral("there is an album file");
+        } else {
+            const QByteArray bytes = readFile(albumPath);
+            const AlbumFileReadResult read = readAlbumFile(bytes);
+            if (read.damaged)
+                return QStringLiteral("the album file is missing or damaged");
+            if (bytes != writeAlbumFile(album->text))
+                return QStringLiteral("the album text differs");
+            // What the next open reads is what was saved.
+            if (read.data.fontSize != album->text.fontSize || read.data.fontName != album->text.fontName
+                || read.data.comments != album->text.comments || read.data.titles != album->text.titles)
+                return QStringLiteral("the album text reads back differently");
         }
-        const QByteArray bytes = readFile(albumPath);
-        const AlbumFileReadResult read = readAlbumFile(bytes);
-        if (read.damaged)
-            return false;
-        for (const std::optional<CrashAlbum> &c : candidates) {
-            if (c && writeAlbumFile(c->text) == bytes) {
-                // What the next open reads is what was saved.
-                if (read.data.fontSize != c->text.fontSize || read.data.fontName != c->text.fontName
-                    || read.data.comments != c->text.comments || read.data.titles != c->text.titles)
-                    return false;
-                *found = c;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static void checkPictures(const QString &folder, const std::optional<CrashAlbum> &album, const QByteArray &context)
-    {
-        // Only the slot pictures stay: no copy, journal or temporary file.
         QStringList expected;
         for (int s = 0; s < SlotCount; ++s) {
             if (album && album->hasPicture[s])
                 expected.append(slotFileName(s));
         }
-        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        QVERIFY2(files == expected, (context + ": the picture folder holds " + files.join(u' ').toUtf8()
-                                     + " instead of " + expected.join(u' ').toUtf8())
-                                        .constData());
-        for (int s = 0; s < SlotCount; ++s) {
-            if (album && album->hasPicture[s]) {
-                QVERIFY2(readFile(folder + '/' + slotFileName(s)) == crashPicture(*album, s),
-                         (context + ": the picture of slot " + slotFileName(s).toLatin1() + " is not the saved one")
-                             .constData());
-            }
+        const QStringList files = QDir(picturesFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        if (files != expected) {
+            return QStringLiteral("the picture folder holds [%1] instead of [%2]")
+                .arg(files.join(u' '), expected.join(u' '));
         }
+        for (const QString &file : expected) {
+            if (readFile(picturesFolder + '/' + file) != crashPicture(*album, file.toInt()))
+                return QStringLiteral("the picture %1 is not the saved one").arg(file);
+        }
+        return {};
     }
 };
 
