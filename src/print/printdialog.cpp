@@ -98,7 +98,13 @@ FormPrt::FormPrt(const QString &workFolder, Prompts &prompts, const InstalledPri
     loadPrinters(printers);
 }
 
-FormPrt::~FormPrt() = default;
+FormPrt::~FormPrt()
+{
+    // The copies box outlives this object's own members while QDialog's
+    // destructor runs, and a focus change then would ask the validator, which
+    // reads those members: take the validator away first.
+    m_textPrt->setValidator(nullptr);
+}
 
 void FormPrt::setUpControls()
 {

@@ -28,7 +28,14 @@ const QString Refusal = Caption + QStringLiteral(" では読み込めないフ�
 
 // The pictures are decoded at the slot's size, a few hundred kilobytes: an
 // import that peaks far above that decoded what a header claimed.
+// AddressSanitizer keeps freed memory in quarantine and adds shadow memory, so
+// its figures say nothing about the program's: the bound is checked in the
+// ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 MemoryBoundKb = 1024 * 1024;
+#else
 constexpr qint64 MemoryBoundKb = 64 * 1024;
+#endif
 
 // How a damaged file may end.
 enum class Outcome {
