@@ -66,7 +66,9 @@ AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const 
     connect(m_deleteButton, &QPushButton::clicked, this, &AlbumPanel::deleteNamed);
 
     auto *nameCaption = new QLabel(QStringLiteral("ファイル名"), this);
-    nameCaption->setFont(QFont(PanelFont, 9.75));
+    QFont captionFont(PanelFont);
+    captionFont.setPointSizeF(9.75);
+    nameCaption->setFont(captionFont);
     nameCaption->move(units::twipsToPx(360), units::twipsToPx(4200));
     nameCaption->adjustSize();
 

@@ -1,5 +1,10 @@
 #include "platform/numbers.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <stdlib.h>
+
 #include <QByteArray>
 
 #include <cmath>
@@ -46,13 +51,12 @@ double numericValue(const QString &text)
             i = e;
         }
     }
-    bool ok = false;
-    const double value = text.mid(start, i - start).toLatin1().toDouble(&ok);
-    // Only an exponent too large for a double fails here.
-    if (!ok)
-        return text.at(start) == u'-' ? -std::numeric_limits<double>::infinity()
-                                      : std::numeric_limits<double>::infinity();
-    return value;
+    // strtod in the C locale: the decimal point is "." whatever the user's locale,
+    // and an exponent too large gives ±infinity and one too small 0, where
+    // QByteArray::toDouble fails alike for both.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const QByteArray number = text.mid(start, i - start).toLatin1();
+    return strtod_l(number.constData(), nullptr, cLocale);
 }
 
 long long roundHalfEven(double value)

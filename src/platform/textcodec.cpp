@@ -114,16 +114,23 @@ QStringList splitLines(const QString &text)
 }
 
 // Qt writes a lone surrogate as "?" in UTF-8 without telling; as U+FFFD it
-// reaches iconv, which cannot encode it, so it is counted as replaced.
+// reaches iconv, which cannot encode it, so it is counted as replaced. glibc's
+// iconv drops the tag characters U+E0000 to U+E007F without a word, so they are
+// turned into U+FFFD too.
 QByteArray toUtf8Marked(const QString &text)
 {
     QString checked = text;
     for (qsizetype i = 0; i < checked.size(); ++i) {
         const QChar c = checked.at(i);
-        if (c.isHighSurrogate() && i + 1 < checked.size() && checked.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
+        if (c.isHighSurrogate() && i + 1 < checked.size() && checked.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, checked.at(i + 1));
+            if (code >= 0xE0000 && code <= 0xE007F)
+                checked.replace(i, 2, QChar::ReplacementCharacter);
+            else
+                ++i;
+        } else if (c.isSurrogate()) {
             checked[i] = QChar::ReplacementCharacter;
+        }
     }
     return checked.toUtf8();
 }

@@ -12,6 +12,7 @@
 #include "print/printcanvas.h"
 
 #include <QDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -29,9 +30,11 @@ constexpr double FrameInset = 1;
 const QString EmptyPageMessage = QStringLiteral("このページは何も印刷するものがありません");
 const QString TemporaryFileName = QStringLiteral("alb.tmp");
 
-// How many decoded pictures may wait for the page that draws them. On a
-// high-resolution printer each is a full 24-megapixel image of 96 MB; two keep
-// the decoder busy while the device takes its time over the picture in hand.
+// How many pictures are decoded ahead of the one being drawn, side by side on
+// as many threads (fewer on a single core). On a high-resolution printer each
+// is a full 24-megapixel image of 96 MB, so the job holds three at most; two
+// decoders keep up with the device, which takes about as long over the
+// picture in hand as one decoder over the next.
 constexpr int DecodedAhead = 2;
 
 } // namespace
@@ -51,12 +54,12 @@ void PrintJob::printAlbum(const PrintOptions &options)
     const long long copyCount = copies::toPrint(options.copies);
 
     // The device spends about as long taking in a full-resolution picture (a PDF
-    // file compresses each one anew) as the decoder takes to make it, so the
-    // pictures are decoded on a thread of their own while the pages are drawn,
-    // in the order the pages below ask for them. The thread's pool is the job's
+    // file compresses each one anew) as a decoder takes to make it, so the
+    // pictures are decoded on threads of their own while the pages are drawn,
+    // in the order the pages below ask for them. The threads' pool is the job's
     // own: painting hands work to the global pool and waits for it.
     QThreadPool decoder;
-    decoder.setMaxThreadCount(1);
+    decoder.setMaxThreadCount(std::min(QThread::idealThreadCount(), DecodedAhead));
     m_decoder = &decoder;
     m_plan = planPictures(options);
     m_planTotal = m_plan.size() * std::max(copyCount, 0LL);

@@ -87,7 +87,7 @@ private:
     // planned for it.
     std::optional<QImage> takeDecoded(int slot);
 
-    // Pictures are decoded on a thread of the job's own, ahead of the page being
+    // Pictures are decoded on threads of the job's own, ahead of the page being
     // drawn (see printAlbum); these live only while printAlbum runs.
     QThreadPool *m_decoder = nullptr;
     QList<PlannedPicture> m_plan;

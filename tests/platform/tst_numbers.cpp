@@ -42,6 +42,8 @@ void TestNumbers::numericValue_data()
     QTest::newRow("e with sign only") << "2e+" << 2.0;
     QTest::newRow("blank after sign") << "- 3" << 0.0;
     QTest::newRow("point size") << "10" << 10.0;
+    QTest::newRow("exponent too small is 0") << "1e-400" << 0.0;
+    QTest::newRow("exponent too large") << "1e400" << std::numeric_limits<double>::infinity();
 }
 
 void TestNumbers::numericValue()

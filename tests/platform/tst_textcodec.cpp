@@ -70,6 +70,7 @@ void TestTextCodec::unencodableBecomesQuestionMark_data()
     QTest::newRow("emoji") << QStringLiteral("海\U0001F30Aへ") << QByteArray("\x8A\x43?\x82\xD6");
     QTest::newRow("two emoji") << QStringLiteral("\U0001F600\U0001F600") << QByteArray("??");
     QTest::newRow("hangul") << QStringLiteral("a한b") << QByteArray("a?b");
+    QTest::newRow("tag characters") << (QStringLiteral("a") + QString::fromUcs4(U"\U000E0041") + QStringLiteral("b")) << QByteArray("a?b");
     QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
                                     << QByteArray("a?b");
 }

@@ -1,0 +1,868 @@
+// rumika-bench: times the program's heavy work on real photos, each scenario
+// beside the limit it is held to — what the picture codec alone needs for the
+// same files — measured in the same run, so the ratio says how much the program
+// adds and is comparable across machines.
+//
+//   rumika-bench [PHOTO FOLDER] [--runs N] [--only NAME[,NAME…]]
+//
+// The photo folder is the one scripts/make-photo-set.sh makes (photo-01.jpg …
+// photo-30.jpg). Every scenario runs on the real main window on the offscreen
+// platform, in a temporary home folder; each figure is the median of N runs
+// (3 by default), program and limit taking turns so a change in the machine's
+// load hits both alike.
+//
+//   scenario (--only name)   the program                  its limit, with QImageReader/Writer
+//   import                   a drop on a slot, until      decoding the photo at slot size,
+//                            the slot has painted it      plus copying the file
+//   load                     AlbumStore::load of the      decoding the thirty at slot size on
+//                            thirty, window painted       every core, plus copying them
+//   save                     AlbumStore::save             copying the thirty files
+//   export                   HtmlExport::run              decoding the thirty and encoding them
+//                                                         at quality 100 on every core
+//   print                    PrintJob to a PDF QPrinter   decoding the thirty at the size the
+//                            (HighResolution)             paper needs, one after the other
+//   startup                  the rumika program until its window is shown (absolute)
+//   memory                   peak resident size of a fresh process with the thirty loaded
+
+#include "album/album.h"
+#include "album/albumfile.h"
+#include "album/albumstore.h"
+#include "album/workfiles.h"
+#include "app/mainwindow.h"
+#include "app/pagesheet.h"
+#include "html/htmlexport.h"
+#include "pictures/fit.h"
+#include "pictures/slotactions.h"
+#include "pictures/slotframe.h"
+#include "pictures/slotgeometry.h"
+#include "platform/launcher.h"
+#include "platform/prompts.h"
+#include "print/printercanvas.h"
+#include "print/printjob.h"
+#include "print/printoptions.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QMutex>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rumika::bench {
+
+namespace {
+
+constexpr int PhotoCount = 30;
+const QString AlbumName = QStringLiteral("bench-album");
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// Also called from the limits' worker threads, when something fails there.
+void note(const QString &text)
+{
+    static QMutex lock;
+    const QMutexLocker locked(&lock);
+    out() << text << Qt::endl;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double timeMs(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+QString photoPath(const QString &folder, int n)
+{
+    return QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString firstLineOf(const QString &path, const QString &prefix)
+{
+    // Files under /proc claim a size of 0, so they are read to their end
+    // rather than to their size.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(prefix))
+            return line.trimmed();
+    }
+    return {};
+}
+
+// Kilobytes of a "VmXxx:" line of /proc/self/status.
+qint64 statusKb(const QString &field)
+{
+    const QString line = firstLineOf(QStringLiteral("/proc/self/status"), field + QLatin1Char(':'));
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return words.size() >= 2 ? words.at(1).toLongLong() : -1;
+}
+
+// Starts a new count of the process's peak resident size (VmHWM).
+void resetPeakMemory()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+// A home folder of its own for the program while the benchmark runs, as a
+// user's first start would find it: data, work and desktop folders are made
+// fresh inside it and vanish with it.
+class BenchHome
+{
+public:
+    BenchHome()
+    {
+        const QString home = m_dir.path();
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+        qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
+        QDir().mkpath(home + "/.runtime");
+        QFile::setPermissions(home + "/.runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", (home + "/.runtime").toUtf8());
+        QDir().mkpath(home + "/scratch");
+    }
+    QString path() const { return m_dir.path(); }
+    // A folder for the limits' own output, emptied before each use.
+    QString scratch(const QString &name) const
+    {
+        const QString folder = m_dir.path() + "/scratch/" + name;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/rumika-bench-XXXXXX")};
+};
+
+// The real main window with prompts that answer by script and a launcher that
+// starts nothing, as the program's own tests build it.
+class BenchWindow
+{
+public:
+    explicit BenchWindow(const BenchHome &home)
+    {
+        Environment env;
+        env.programFolder = home.path() + QStringLiteral("/programs/rumika");
+        QDir().mkpath(env.programFolder);
+        env.prompts = &m_prompts;
+        env.launcher = &m_launcher;
+        m_window = std::make_unique<MainWindow>(env);
+        m_window->resize(1000, 800);
+        m_window->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!(m_window->windowHandle() && m_window->windowHandle()->isExposed()) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+    }
+
+    MainWindow &window() { return *m_window; }
+    Album &album() { return m_window->album(); }
+    ScriptedPrompts &prompts() { return m_prompts; }
+    QString workFolder() const { return m_window->folders().workFolder; }
+    QString dataFolder() const { return m_window->folders().dataFolder; }
+    SlotFrame *frame(int slot) const
+    {
+        return m_window->sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
+    }
+    // Lets every queued event and paint through and paints the window now.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        m_window->repaint();
+    }
+    // Reports prompts nobody expected; the figures are then suspect.
+    void checkPrompts(const QString &scenario)
+    {
+        for (const Prompt &p : m_prompts.unexpected())
+            note(QStringLiteral("  ! %1: unexpected message: %2").arg(scenario, p.text));
+        m_prompts.clear();
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+    RecordingLauncher m_launcher;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+// A drop from a file manager onto a widget: enter, move, drop at its centre.
+bool dropFile(QWidget *target, const QString &path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint pos = target->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(pos), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// ---- the limits: the codec alone, on the same files -------------------------
+
+// The header size, stored orientation and whether the picture stands turned.
+struct Stored
+{
+    QSize size;
+    bool quarterTurn = false;
+};
+
+Stored storedOf(const QString &path)
+{
+    QImageReader reader(path);
+    return {reader.size(), reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)};
+}
+
+// Decodes upright at the pixel size that fits inside `bound` (empty: full size),
+// with the decoder's own scaled decoding, as QImageReader does it.
+QImage decodeFitted(const QString &path, QSize bound)
+{
+    const Stored stored = storedOf(path);
+    const QSize natural = stored.quarterTurn ? stored.size.transposed() : stored.size;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!bound.isEmpty()) {
+        const QSizeF fitted = fitPicture(QSizeF(bound), QSizeF(natural)).size();
+        const QSize target(std::max(1, qRound(fitted.width())), std::max(1, qRound(fitted.height())));
+        if (target != natural)
+            reader.setScaledSize(stored.quarterTurn ? target.transposed() : target);
+    }
+    return reader.read();
+}
+
+QSize uprightSize(const QString &path)
+{
+    const Stored stored = storedOf(path);
+    return stored.quarterTurn ? stored.size.transposed() : stored.size;
+}
+
+bool plainCopy(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// ---- reporting ---------------------------------------------------------------
+
+struct Row
+{
+    QString scenario;
+    QString program;
+    QString limit;
+    QString ratio;
+    QString goal;
+    QString verdict;
+    QString memory; // the process's peak resident size while the program part ran
+};
+
+QString ms(double value)
+{
+    return value >= 10000 ? QStringLiteral("%1 s").arg(value / 1000, 0, 'f', 2)
+                          : QStringLiteral("%1 ms").arg(value, 0, 'f', value < 100 ? 1 : 0);
+}
+
+Row timedRow(const QString &scenario, const std::vector<double> &program, const std::vector<double> &limit,
+             double goal, qint64 peakKb)
+{
+    const double p = median(program);
+    const double l = median(limit);
+    const double ratio = l > 0 ? p / l : 0;
+    return {scenario, ms(p), ms(l), QStringLiteral("%1").arg(ratio, 0, 'f', 2),
+            QStringLiteral("≤ %1 ×").arg(goal, 0, 'f', 2), ratio <= goal ? QStringLiteral("met") : QStringLiteral("MISSED"),
+            QStringLiteral("%1 MB").arg(peakKb / 1024)};
+}
+
+void printTable(const QList<Row> &rows)
+{
+    const QStringList heads = {QStringLiteral("scenario"), QStringLiteral("program"), QStringLiteral("limit"),
+                               QStringLiteral("ratio"),    QStringLiteral("goal"),    QStringLiteral(""),
+                               QStringLiteral("peak RSS")};
+    QList<QStringList> cells;
+    for (const Row &r : rows)
+        cells.append({r.scenario, r.program, r.limit, r.ratio, r.goal, r.verdict, r.memory});
+    std::vector<int> widths(heads.size());
+    for (int c = 0; c < heads.size(); ++c) {
+        widths[c] = int(heads[c].size());
+        for (const QStringList &row : cells)
+            widths[c] = std::max(widths[c], int(row[c].size()));
+    }
+    const auto line = [&](const QStringList &row) {
+        QString text;
+        for (int c = 0; c < row.size(); ++c)
+            text += (c == 0 ? row[c].leftJustified(widths[c]) : row[c].rightJustified(widths[c])) + "  ";
+        note(text.trimmed().prepend(QStringLiteral("| ")));
+    };
+    line(heads);
+    QString rule;
+    for (int w : widths)
+        rule += QString(w, QLatin1Char('-')) + "  ";
+    note(QStringLiteral("| ") + rule.trimmed());
+    for (const QStringList &row : cells)
+        line(row);
+}
+
+QString cpuModel()
+{
+    const QString line = firstLineOf(QStringLiteral("/proc/cpuinfo"), QStringLiteral("model name"));
+    return line.section(QLatin1Char(':'), 1).trimmed();
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// ---- the scenarios -------------------------------------------------------------
+
+class Bench
+{
+public:
+    Bench(const QString &photos, int runs, const QStringList &only)
+        : m_photos(photos)
+        , m_runs(runs)
+        , m_only(only)
+    {
+    }
+
+    int run();
+
+private:
+    bool wanted(const QString &name) const { return m_only.isEmpty() || m_only.contains(name); }
+    void fillAlbum();
+    void importPhoto();
+    void loadAlbum();
+    void saveAlbum();
+    void exportAlbum();
+    void printAlbum();
+    void startUp();
+    void peakMemory();
+    QStringList workPictures() const;
+    // Times the program's part of a scenario and notes the peak memory it took.
+    double timeProgram(const std::function<void()> &work);
+    Row row(const QString &scenario, const std::vector<double> &program, const std::vector<double> &limit,
+            double goal);
+
+    QString m_photos;
+    int m_runs;
+    QStringList m_only;
+    BenchHome m_home;
+    std::unique_ptr<BenchWindow> m_bench;
+    QList<Row> m_rows;
+    qint64 m_peakKb = 0;
+};
+
+double Bench::timeProgram(const std::function<void()> &work)
+{
+    resetPeakMemory();
+    const double elapsed = timeMs(work);
+    m_peakKb = std::max(m_peakKb, statusKb(QStringLiteral("VmHWM")));
+    return elapsed;
+}
+
+Row Bench::row(const QString &scenario, const std::vector<double> &program, const std::vector<double> &limit,
+               double goal)
+{
+    const Row r = timedRow(scenario, program, limit, goal, m_peakKb);
+    m_peakKb = 0;
+    return r;
+}
+
+// The album of the thirty photos, slot n - 1 holding photo n, saved under
+// AlbumName: the starting point of load, save, export and print.
+void Bench::fillAlbum()
+{
+    SlotActions &actions = m_bench->window().slotActions();
+    for (int s = 0; s < PhotoCount; ++s) {
+        if (!actions.importFile(s, photoPath(m_photos, s + 1), true))
+            note(QStringLiteral("  ! photo %1 could not be imported").arg(s + 1));
+    }
+    m_bench->album().setName(AlbumName);
+    if (!m_bench->window().store().exists(AlbumName))
+        m_bench->window().store().save();
+    m_bench->settle();
+    m_bench->checkPrompts(QStringLiteral("album set-up"));
+}
+
+QStringList Bench::workPictures() const
+{
+    QStringList files;
+    for (int s = 0; s < PhotoCount; ++s)
+        files.append(workPicturePath(m_bench->workFolder(), s));
+    return files;
+}
+
+void Bench::importPhoto()
+{
+    const QString photo = photoPath(m_photos, 1);
+    const int slot = 4; // the middle slot of the second page, shown beside the first
+    m_bench->window().horizontalBar()->setValue(pageOfSlot(slot));
+    m_bench->settle();
+    SlotFrame *frame = m_bench->frame(slot);
+    const QString scratch = m_home.scratch(QStringLiteral("import"));
+    const qreal dpr = m_bench->window().devicePixelRatioF();
+
+    std::vector<double> program, limit;
+    for (int i = 0; i < m_runs; ++i) {
+        m_bench->album().clearPicture(slot);
+        m_bench->settle();
+        bool shown = false;
+        program.push_back(timeProgram([&] {
+            dropFile(frame, photo);
+            shown = frame->showsPicture();
+            frame->repaint();
+        }));
+        if (!shown)
+            note(QStringLiteral("  ! import: the slot does not show the photo"));
+
+        limit.push_back(timeMs([&] {
+            const QImage image = decodeFitted(photo, slotDecodeBound(uprightSize(photo), dpr));
+            if (image.isNull() || !plainCopy(photo, scratch + "/copy"))
+                note(QStringLiteral("  ! import limit failed"));
+        }));
+    }
+    m_bench->checkPrompts(QStringLiteral("import"));
+    m_rows.append(row(QStringLiteral("import one photo (drop)"), program, limit, 1.3));
+}
+
+void Bench::loadAlbum()
+{
+    const QString stored = m_bench->window().store().albumFilesFolder(AlbumName);
+    const qreal dpr = m_bench->window().devicePixelRatioF();
+    QStringList files;
+    for (int s = 0; s < PhotoCount; ++s)
+        files.append(stored + '/' + slotFileName(s));
+
+    std::vector<double> program, limit;
+    for (int i = 0; i < m_runs; ++i) {
+        const QString scratch = m_home.scratch(QStringLiteral("load")); // see saveAlbum
+        m_bench->album().setName(AlbumName);
+        int shown = 0;
+        program.push_back(timeProgram([&] {
+            m_bench->window().store().load();
+            m_bench->settle();
+        }));
+        for (int s = 0; s < PhotoCount; ++s)
+            shown += m_bench->frame(s)->showsPicture() ? 1 : 0;
+        if (shown != PhotoCount)
+            note(QStringLiteral("  ! load: %1 of %2 slots show their photo").arg(shown).arg(PhotoCount));
+
+        limit.push_back(timeMs([&] {
+            QtConcurrent::blockingMap(files, [&](const QString &file) {
+                const QImage image = decodeFitted(file, slotDecodeBound(uprightSize(file), dpr));
+                if (image.isNull() || !plainCopy(file, scratch + '/' + QFileInfo(file).fileName()))
+                    note(QStringLiteral("  ! load limit failed"));
+            });
+        }));
+    }
+    m_bench->checkPrompts(QStringLiteral("load"));
+    m_rows.append(row(QStringLiteral("load 30 photos"), program, limit, 1.3));
+}
+
+void Bench::saveAlbum()
+{
+    const QStringList files = workPictures();
+    std::vector<double> program, limit;
+    for (int i = 0; i < m_runs; ++i) {
+        // The last run's files go first, on both sides: the memory they free
+        // serves the next writer, and a writer that found none free would pay
+        // for fresh memory (on a virtual machine a large cost) that the other
+        // does not.
+        const QString scratch = m_home.scratch(QStringLiteral("save"));
+        // A new name each time, so no overwrite question comes between.
+        const QString name = QStringLiteral("bench-save-%1").arg(i);
+        m_bench->album().setName(name);
+        AlbumStore::SaveResult result = AlbumStore::SaveResult::Failed;
+        program.push_back(timeProgram([&] { result = m_bench->window().store().save(); }));
+        if (result != AlbumStore::SaveResult::Saved)
+            note(QStringLiteral("  ! save failed"));
+        m_bench->window().store().remove(name);
+
+        limit.push_back(timeMs([&] {
+            for (const QString &file : files) {
+                if (!plainCopy(file, scratch + '/' + QFileInfo(file).fileName()))
+                    note(QStringLiteral("  ! save limit failed"));
+            }
+        }));
+    }
+    m_bench->album().setName(AlbumName);
+    m_bench->checkPrompts(QStringLiteral("save"));
+    m_rows.append(row(QStringLiteral("save 30 photos"), program, limit, 2.0));
+}
+
+void Bench::exportAlbum()
+{
+    const QStringList files = workPictures();
+    const QString desktop = m_home.path() + QStringLiteral("/Desktop");
+    std::vector<double> program, limit;
+    double longestGap = 0;
+    int ticks = 0;
+    int ticksWithProgress = 0;
+    for (int i = 0; i < m_runs; ++i) {
+        const QString scratch = m_home.scratch(QStringLiteral("export")); // see saveAlbum
+        const QString title = QStringLiteral("bench-export-%1").arg(i);
+        HtmlExport job(m_bench->album(), m_bench->workFolder(), desktop, m_bench->prompts(),
+                       m_bench->window().caption(), &m_bench->window());
+
+        // While the export runs, a timer on this thread notes how long the event
+        // loop was kept waiting and whether the progress dialog was up.
+        QElapsedTimer sinceTick;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+            ++ticks;
+            auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible())
+                ++ticksWithProgress;
+        });
+        bool written = false;
+        m_bench->prompts().answer(PromptAnswer::Ok);
+        program.push_back(timeProgram([&] {
+            sinceTick.start();
+            watch.start();
+            written = job.run(title, QStringLiteral("album"));
+            watch.stop();
+        }));
+        const int pictures = int(QDir(desktop + '/' + title + QStringLiteral("/album.files")).entryList(QDir::Files).size());
+        if (!written || pictures != PhotoCount)
+            note(QStringLiteral("  ! export wrote %1 of %2 pictures").arg(pictures).arg(PhotoCount));
+        QDir(desktop + '/' + title).removeRecursively();
+        m_bench->checkPrompts(QStringLiteral("export"));
+
+        limit.push_back(timeMs([&] {
+            QtConcurrent::blockingMap(files, [&](const QString &file) {
+                const QImage image = decodeFitted(file, QSize());
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                QImageWriter writer(&buffer, "jpeg");
+                writer.setQuality(100);
+                QFile target(scratch + '/' + QFileInfo(file).fileName() + QStringLiteral(".jpg"));
+                if (image.isNull() || !writer.write(image) || !target.open(QIODevice::WriteOnly)
+                    || target.write(bytes) != bytes.size())
+                    note(QStringLiteral("  ! export limit failed"));
+            });
+        }));
+    }
+    m_rows.append(row(QStringLiteral("export 30 photos to HTML"), program, limit, 1.15));
+    note(QStringLiteral("  export: progress dialog up in %1 of %2 event-loop turns; longest wait of the event loop %3")
+             .arg(ticksWithProgress)
+             .arg(ticks)
+             .arg(ms(longestGap)));
+}
+
+void Bench::printAlbum()
+{
+    const QStringList files = workPictures();
+    const QString scratch = m_home.scratch(QStringLiteral("print"));
+
+    // The decode size of each picture on paper at the PDF printer's resolution:
+    // twice its place in the slot, in device pixels, never beyond its own size.
+    QPrinter probe(QPrinter::HighResolution);
+    probe.setOutputFormat(QPrinter::PdfFormat);
+    const QSizeF dpi(probe.logicalDpiX(), probe.logicalDpiY());
+    std::vector<QSize> bounds;
+    for (const QString &file : files) {
+        const QSize natural = uprightSize(file);
+        const QRectF place = slotPictureRectMm(natural);
+        const double widthMm = 2 * place.width();
+        const double heightMm = widthMm * natural.height() / natural.width();
+        const QSize needed(int(std::ceil(widthMm * dpi.width() / 25.4)), int(std::ceil(heightMm * dpi.height() / 25.4)));
+        bounds.push_back(needed.boundedTo(natural));
+    }
+
+    std::vector<double> program, limit, limitBoth;
+    qint64 pdfSize = 0;
+    for (int i = 0; i < m_runs; ++i) {
+        const QString pdf = scratch + QStringLiteral("/album-%1.pdf").arg(i);
+        program.push_back(timeProgram([&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            PrinterCanvas canvas(&printer);
+            PrintJob job(m_bench->album(), canvas, m_bench->prompts());
+            job.setWorkFolder(m_bench->workFolder());
+            job.setCurrentPage(m_bench->window().currentPage());
+            job.setCaption(m_bench->window().caption());
+            job.printAlbum(PrintOptions{});
+        }));
+        pdfSize = QFileInfo(pdf).size();
+        QFile::remove(pdf);
+
+        limit.push_back(timeMs([&] {
+            for (int s = 0; s < PhotoCount; ++s) {
+                if (decodeFitted(files[s], bounds[s]).isNull())
+                    note(QStringLiteral("  ! print limit failed"));
+            }
+        }));
+        std::vector<int> indices(PhotoCount);
+        for (int s = 0; s < PhotoCount; ++s)
+            indices[s] = s;
+        limitBoth.push_back(timeMs([&] {
+            QtConcurrent::blockingMap(indices, [&](int s) { decodeFitted(files[s], bounds[s]); });
+        }));
+    }
+    m_bench->checkPrompts(QStringLiteral("print"));
+    if (pdfSize <= 0)
+        note(QStringLiteral("  ! print wrote no PDF file"));
+    m_rows.append(row(QStringLiteral("print 10 pages to PDF"), program, limit, 1.5));
+    note(QStringLiteral("  print: %1 dpi, PDF of %2 MB; the decodes on both cores take %3")
+             .arg(dpi.width())
+             .arg(pdfSize / 1e6, 0, 'f', 1)
+             .arg(ms(median(limitBoth))));
+}
+
+void Bench::startUp()
+{
+    const QString program = QStringLiteral(RUMIKA_PROGRAM_FILE);
+    std::vector<double> outside, inside, bare;
+    for (int i = 0; i < m_runs; ++i) {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("RUMIKA_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, {});
+        if (!process.waitForFinished(30000)) {
+            note(QStringLiteral("  ! start-up: the program did not end by itself"));
+            process.kill();
+            process.waitForFinished();
+            continue;
+        }
+        outside.push_back(timer.nsecsElapsed() / 1e6);
+        bool ok = false;
+        const double own = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble(&ok);
+        if (ok)
+            inside.push_back(own);
+
+        // The floor: this benchmark as a bare Qt program showing an empty window.
+        QProcess floor;
+        floor.setProcessEnvironment(env);
+        timer.restart();
+        floor.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")});
+        if (floor.waitForFinished(30000))
+            bare.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double started = median(outside);
+    m_rows.append({QStringLiteral("start-up to the shown window"), ms(started), QString(), QString(),
+                   QStringLiteral("< 500 ms"), started < 500 ? QStringLiteral("met") : QStringLiteral("MISSED"),
+                   QString()});
+    note(QStringLiteral("  start-up: %1 by the program's own count from process start; a bare Qt window takes %2")
+             .arg(inside.empty() ? QStringLiteral("?") : ms(median(inside)), ms(median(bare))));
+}
+
+void Bench::peakMemory()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory"), m_photos});
+    child.waitForFinished(300000);
+    const QStringList words = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 3) {
+        note(QStringLiteral("  ! peak memory: the child failed: %1")
+                 .arg(QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
+        return;
+    }
+    const double peakMb = words.at(0).toDouble() / 1024;
+    m_rows.append({QStringLiteral("peak memory, 30 photos loaded"), QStringLiteral("%1 MB").arg(peakMb, 0, 'f', 0),
+                   QString(), QString(), QStringLiteral("< 150 MB"),
+                   peakMb < 150 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
+    note(QStringLiteral("  memory: the shown window before the load peaks at %1 MB; %2 slots loaded")
+             .arg(words.at(1).toDouble() / 1024, 0, 'f', 0)
+             .arg(words.at(2)));
+}
+
+int Bench::run()
+{
+    for (int n = 1; n <= PhotoCount; ++n) {
+        if (!QFileInfo(photoPath(m_photos, n)).isFile()) {
+            note(QStringLiteral("rumika-bench: %1 is missing; make the photo set first with "
+                                "scripts/make-photo-set.sh %2")
+                     .arg(photoPath(m_photos, n), m_photos));
+            return 2;
+        }
+    }
+    note(QStringLiteral("rumika-bench: %1 runs each, photos in %2").arg(m_runs).arg(m_photos));
+    note(QStringLiteral("machine: %1 cores (nproc), %2; load average at start %3")
+             .arg(QThread::idealThreadCount())
+             .arg(cpuModel(), loadAverage()));
+
+    m_bench = std::make_unique<BenchWindow>(m_home);
+    if (wanted("import"))
+        importPhoto();
+    if (wanted("load") || wanted("save") || wanted("export") || wanted("print"))
+        fillAlbum();
+    if (wanted("load"))
+        loadAlbum();
+    if (wanted("save"))
+        saveAlbum();
+    if (wanted("export"))
+        exportAlbum();
+    if (wanted("print"))
+        printAlbum();
+    m_bench.reset();
+    if (wanted("startup"))
+        startUp();
+    if (wanted("memory"))
+        peakMemory();
+
+    note(QString());
+    printTable(m_rows);
+    note(QStringLiteral("load average at the end %1").arg(loadAverage()));
+    return 0;
+}
+
+// The child of the memory scenario: a fresh process that shows the window,
+// loads the album of the thirty photos and reports its peak resident size (and
+// the peak before the load), in kB, and how many slots show a picture.
+int peakMemoryChild(const QString &photos)
+{
+    BenchHome home;
+    BenchWindow bench(home);
+    bench.settle();
+    const qint64 before = statusKb(QStringLiteral("VmHWM"));
+
+    // The album is laid out on disk as a save leaves it, without the program's help.
+    const QString folder = bench.window().store().albumFilesFolder(AlbumName);
+    QDir().mkpath(folder);
+    AlbumFileData data;
+    data.fontSize = QStringLiteral("8");
+    for (int s = 0; s < PhotoCount; ++s)
+        QFile::copy(photoPath(photos, s + 1), folder + '/' + slotFileName(s));
+    QFile file(bench.window().store().albumFile(AlbumName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(writeAlbumFile(data)) < 0)
+        return 1;
+    file.close();
+
+    bench.album().setName(AlbumName);
+    bench.window().store().load();
+    bench.settle();
+    int shown = 0;
+    for (int s = 0; s < PhotoCount; ++s)
+        shown += bench.frame(s)->showsPicture() ? 1 : 0;
+    std::printf("%lld %lld %d\n", statusKb(QStringLiteral("VmHWM")), before, shown);
+    return 0;
+}
+
+// The floor of the start-up figure: a bare window shown and painted.
+int bareWindowChild()
+{
+    QWidget window;
+    window.resize(1000, 800);
+    window.show();
+    QTimer shown;
+    QObject::connect(&shown, &QTimer::timeout, &window, [&] {
+        if (window.windowHandle() && window.windowHandle()->isExposed()) {
+            window.repaint();
+            QCoreApplication::quit();
+        }
+    });
+    shown.start(0);
+    return QApplication::exec();
+}
+
+} // namespace
+
+} // namespace rumika::bench
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("rumika"));
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.value(0) == QLatin1String("--bare-window"))
+        return rumika::bench::bareWindowChild();
+
+    // Like the program itself.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    if (args.value(0) == QLatin1String("--peak-memory"))
+        return rumika::bench::peakMemoryChild(args.value(1));
+
+    QString photos = QStringLiteral("/tmp/rumika-photos");
+    int runs = 3;
+    QStringList only;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) {
+            only = args[++i].split(QLatin1Char(','));
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr,
+                         "usage: rumika-bench [PHOTO FOLDER] [--runs N] "
+                         "[--only import,load,save,export,print,startup,memory]\n");
+            return 2;
+        } else {
+            photos = QDir(args[i]).absolutePath();
+        }
+    }
+    rumika::bench::Bench bench(photos, runs, only);
+    return bench.run();
+}
