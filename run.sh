@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/common.sh
 ensure_packages "${RUN_PACKAGES[@]}"
-build build -DRUMIKA_TESTS=OFF
+build build -DRUMIKA_TESTS=OFF -DRUMIKA_BENCH=OFF
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "ルミカ needs a graphical display, and none is set (DISPLAY is empty)." >&2
   echo "To run it without a desktop, start a virtual one first:" >&2

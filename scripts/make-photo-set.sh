@@ -19,12 +19,8 @@ set -euo pipefail
 folder=${1:-/tmp/rumika-photos}
 mkdir -p "$folder"
 
-for tool in convert exiv2; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "make-photo-set: '$tool' is missing (apt-get install imagemagick exiv2)" >&2
-    exit 1
-  fi
-done
+. "$(dirname "$0")/common.sh"
+ensure_packages imagemagick exiv2
 
 # ImageMagick's threads take rows in whatever order they come, which changes
 # where the noise lands; one thread per picture keeps the set reproducible, and
