@@ -56,6 +56,9 @@ long long millisecondsSinceProcessStart()
 int runApplication(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // SIGTERM / SIGHUP are caught from the very start: one that comes while the
+    // window is still being built waits and then runs the exit like the others.
+    TerminationSignals termination;
     QApplication::setApplicationName(QStringLiteral("rumika"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installJapanese(app);
@@ -76,7 +79,6 @@ int runApplication(int argc, char *argv[])
         return 1;
 
     // The session ending and SIGTERM / SIGHUP run the same exit as the close box.
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&window] { window.close(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,

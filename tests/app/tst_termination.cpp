@@ -49,10 +49,10 @@ private Q_SLOTS:
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(RUMIKA_PROGRAM), {QStringLiteral("旅行")});
         QVERIFY(program.waitForStarted());
-        // The program is up once it holds its work folder.
+        // The program is being built once it holds its work folder; a signal
+        // from then on must still end it by its own exit.
         const QString lock = home.file(".local/share/rumika/rumika.lock");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
-        QTest::qWait(300);
 
         ::kill(pid_t(program.processId()), signal);
         QVERIFY(program.waitForFinished(20000));
