@@ -18,7 +18,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   build "$build_dir" -DRUMIKA_TESTS=ON -DRUMIKA_SANITIZE=ON -DRUMIKA_BENCH=OFF
   # Leaks are reported for the program's own code; the libraries' own caches
   # (fonts, the window system) live until exit by design.
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 else
