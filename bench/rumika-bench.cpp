@@ -40,6 +40,8 @@
 #include "print/printercanvas.h"
 #include "print/printjob.h"
 #include "print/printoptions.h"
+#include "testhome.h"
+#include "userinput.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -154,30 +156,19 @@ void resetPeakMemory()
 class BenchHome
 {
 public:
-    BenchHome()
-    {
-        const QString home = m_dir.path();
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
-        qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
-        QDir().mkpath(home + "/.runtime");
-        QFile::setPermissions(home + "/.runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", (home + "/.runtime").toUtf8());
-        QDir().mkpath(home + "/scratch");
-    }
-    QString path() const { return m_dir.path(); }
+    BenchHome() { QDir().mkpath(m_home.file(QStringLiteral("scratch"))); }
+    QString path() const { return m_home.path(); }
     // A folder for the limits' own output, emptied before each use.
     QString scratch(const QString &name) const
     {
-        const QString folder = m_dir.path() + "/scratch/" + name;
+        const QString folder = m_home.path() + "/scratch/" + name;
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         return folder;
     }
 
 private:
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/rumika-bench-XXXXXX")};
+    rumika::test::TestHome m_home;
 };
 
 // The real main window with prompts that answer by script and a launcher that
@@ -230,24 +221,6 @@ private:
     RecordingLauncher m_launcher;
     std::unique_ptr<MainWindow> m_window;
 };
-
-// A drop from a file manager onto a widget: enter, move, drop at its centre.
-bool dropFile(QWidget *target, const QString &path)
-{
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    const QPoint pos = target->rect().center();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(pos), actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
 
 // ---- the limits: the codec alone, on the same files -------------------------
 
@@ -461,7 +434,7 @@ void Bench::importPhoto()
         m_bench->settle();
         bool shown = false;
         program.push_back(timeProgram([&] {
-            dropFile(frame, photo);
+            rumika::test::dropFiles(frame, {photo});
             shown = frame->showsPicture();
             frame->repaint();
         }));
