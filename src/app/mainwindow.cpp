@@ -304,7 +304,7 @@ void MainWindow::setupSlotActions()
     SlotActions *actions = m_slotActions.get();
 
     for (int s = 0; s < SlotCount; ++s) {
-        SlotFrame *frame = m_sheets.at(pageOfSlot(s))->frame(positionOfSlot(s));
+        SlotFrame *frame = slotFrame(s);
         connect(frame, &SlotFrame::pressed, actions,
                 [actions](int slot, Qt::MouseButton button, bool, const QPoint &globalPos) {
                     actions->setCurrentSlot(slot);
@@ -389,6 +389,11 @@ void MainWindow::setupAlbumPanel()
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
+}
+
+SlotFrame *MainWindow::slotFrame(int slot) const
+{
+    return m_sheets.at(pageOfSlot(slot))->frame(positionOfSlot(slot));
 }
 
 ToolButton *MainWindow::toolButton(int command) const
@@ -571,7 +576,7 @@ void MainWindow::print()
 
 void MainWindow::refreshSlot(int slot)
 {
-    SlotFrame *frame = m_sheets.at(pageOfSlot(slot))->frame(positionOfSlot(slot));
+    SlotFrame *frame = slotFrame(slot);
     if (m_album.hasPicture(slot))
         frame->showPicture(m_album.picture(slot), slotPictureRectMm(m_album.naturalSize(slot)));
     else

@@ -24,6 +24,7 @@ class FormPrt;
 class HoverMask;
 class PageSheet;
 class SlotActions;
+class SlotFrame;
 class ToolButton;
 class WindowMessages;
 class WorkFolderLock;
@@ -56,6 +57,7 @@ public:
 
     int currentPage() const { return m_currentPage; }
     PageSheet *sheet(int page) const { return m_sheets.at(page); }
+    SlotFrame *slotFrame(int slot) const;
     QWidget *pageView() const { return m_pageView; }
     QScrollBar *verticalBar() const { return m_vScroll; }
     QScrollBar *horizontalBar() const { return m_hScroll; }

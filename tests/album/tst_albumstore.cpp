@@ -25,17 +25,13 @@ using namespace rumika::test;
 
 namespace {
 
-SlotFrame *frameOf(MainWindow &w, int slot)
-{
-    return w.sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
-}
 
 // Puts a picture into a slot as the user does: a drop from the file manager.
 QByteArray dropPicture(WindowFixture &f, int slot, QSize size = QSize(40, 30), const char *format = "png")
 {
     const QString path = f.home().file(QStringLiteral("in/%1.%2").arg(slot).arg(QLatin1String(format)));
     const QByteArray bytes = writePicture(path, twoColourImage(size), format);
-    if (!dropFiles(frameOf(f.window(), slot), {path}))
+    if (!dropFiles(f.window().slotFrame(slot), {path}))
         qWarning("drop refused");
     return bytes;
 }
@@ -109,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(f.album().hasPicture(0));
         QVERIFY(f.album().hasPicture(4));
         QVERIFY(!f.album().hasPicture(9));
-        QVERIFY(!frameOf(f.window(), 9)->showsPicture());
+        QVERIFY(!f.window().slotFrame(9)->showsPicture());
         QCOMPARE(f.album().pageTitle(1), QStringLiteral("page title"));
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 4)), fifth);
         // No work picture of the previous album survives.

@@ -23,10 +23,6 @@ using namespace rumika::test;
 
 namespace {
 
-SlotFrame *frameOf(MainWindow &w, int slot)
-{
-    return w.sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
-}
 
 // Pages of a PDF, counted by the Poppler tools.
 int pdfPages(const QString &path)
@@ -68,7 +64,7 @@ private Q_SLOTS:
         w.horizontalBar()->setValue(1);
         const QString photo = f.home().file(QStringLiteral("Pictures/海.jpg"));
         const QByteArray photoBytes = writePicture(photo, twoColourImage(QSize(640, 480)), "jpg");
-        QVERIFY(dropFiles(frameOf(w, 4), {photo}));
+        QVERIFY(dropFiles(w.slotFrame(4), {photo}));
         QVERIFY(f.album().hasPicture(4));
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 4)), photoBytes);
         f.album().setSlotTitle(4, QStringLiteral("夏の海"));
@@ -76,8 +72,8 @@ private Q_SLOTS:
         // 2. A real drag with the mouse, from slot 4 to slot 5 and back: the X
         //    server gets real pointer events, so the drag runs as a user's does.
         for (auto [from, to] : {std::pair{4, 5}, std::pair{5, 4}}) {
-            const QPoint start = frameOf(w, from)->mapToGlobal(frameOf(w, from)->rect().center());
-            const QPoint end = frameOf(w, to)->mapToGlobal(frameOf(w, to)->rect().center());
+            const QPoint start = w.slotFrame(from)->mapToGlobal(w.slotFrame(from)->rect().center());
+            const QPoint end = w.slotFrame(to)->mapToGlobal(w.slotFrame(to)->rect().center());
             auto xy = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
             QStringList steps = QStringList{QStringLiteral("mousemove")} + xy(start);
             steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.3");

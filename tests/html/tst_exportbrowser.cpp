@@ -128,10 +128,6 @@ QJsonObject resultOf(const QByteArray &dom)
     return QJsonDocument::fromJson(QUrl::fromPercentEncoding(encoded).toUtf8()).object();
 }
 
-SlotFrame *frameOf(MainWindow &window, int slot)
-{
-    return window.sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
-}
 
 struct DroppedPicture
 {
@@ -173,7 +169,7 @@ void ExportBrowserTest::exportedPageShowsInChromium()
         const DroppedPicture &p = pictures.at(i);
         const QString path = f.home().file(QStringLiteral("photos/%1.%2").arg(p.slot).arg(QLatin1String(p.format)));
         writePicture(path, twoColourImage(p.size, colours[i], Qt::blue), p.format);
-        QVERIFY(dropFiles(frameOf(f.window(), p.slot), {path}));
+        QVERIFY(dropFiles(f.window().slotFrame(p.slot), {path}));
         QVERIFY(f.album().hasPicture(p.slot));
     }
 

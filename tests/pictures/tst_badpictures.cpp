@@ -61,43 +61,6 @@ QImage detailedImage()
     return image;
 }
 
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= uchar(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A complete PNG whose header chunk claims another size, with a checksum that
-// matches, so every reader believes it.
-QByteArray pngClaiming(QByteArray bytes, quint32 width, quint32 height)
-{
-    qToBigEndian<quint32>(width, bytes.data() + 16);
-    qToBigEndian<quint32>(height, bytes.data() + 20);
-    qToBigEndian<quint32>(crc32(bytes.mid(12, 17)), bytes.data() + 29);
-    return bytes;
-}
-
-// A complete JPEG whose frame header claims another size. The field holds 16
-// bits, and decoders stop at 65500.
-QByteArray jpegClaiming(QByteArray bytes, quint16 width, quint16 height)
-{
-    for (qsizetype at = 2; at + 9 < bytes.size();) {
-        const uchar marker = uchar(bytes.at(at + 1));
-        if (marker >= 0xC0 && marker <= 0xC2) {
-            qToBigEndian<quint16>(height, bytes.data() + at + 5);
-            qToBigEndian<quint16>(width, bytes.data() + at + 7);
-            return bytes;
-        }
-        at += 2 + qFromBigEndian<quint16>(bytes.constData() + at + 2);
-    }
-    qFatal("no frame header in the JPEG");
-}
-
 // A BMP whose information header claims another size.
 QByteArray bmpClaiming(QByteArray bytes, qint32 width, qint32 height)
 {
@@ -225,9 +188,9 @@ void BadPicturesTest::dropOnTheWindow_data()
     }
 
     QTest::newRow("PNG claiming 100000 x 100000")
-        << "huge.png" << pngClaiming(m_good.value("png"), 100000, 100000) << Outcome::Refused;
+        << "huge.png" << pngClaiming(m_good.value("png"), QSize(100000, 100000)) << Outcome::Refused;
     QTest::newRow("JPEG claiming 65500 x 65500")
-        << "huge.jpg" << jpegClaiming(m_good.value("jpg"), 65500, 65500) << Outcome::Refused;
+        << "huge.jpg" << jpegClaiming(m_good.value("jpg"), QSize(65500, 65500)) << Outcome::Refused;
     QTest::newRow("BMP claiming 100000 x 100000")
         << "huge.bmp" << bmpClaiming(m_good.value("bmp"), 100000, 100000) << Outcome::Refused;
     QTest::newRow("GIF claiming 65535 x 65535")

@@ -1,3 +1,4 @@
+#include "testpictures.h"
 #include "pictures/picturefile.h"
 
 #include "testhome.h"
@@ -124,43 +125,15 @@ QByteArray multiIcon(const QList<QImage> &images)
     return directory + data;
 }
 
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= uchar(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A valid PNG whose header chunk claims another size (with a correct checksum,
-// so that the decoder believes it).
+// A valid PNG or JPEG whose header claims another size.
 QByteArray pngClaiming(QSize claimed)
 {
-    QByteArray bytes = encode(QImage(4, 4, QImage::Format_RGB32), "png");
-    qToBigEndian<quint32>(quint32(claimed.width()), bytes.data() + 16);
-    qToBigEndian<quint32>(quint32(claimed.height()), bytes.data() + 20);
-    qToBigEndian<quint32>(crc32(bytes.mid(12, 17)), bytes.data() + 29);
-    return bytes;
+    return test::pngClaiming(encode(QImage(4, 4, QImage::Format_RGB32), "png"), claimed);
 }
 
-// A valid JPEG whose frame header claims another size.
 QByteArray jpegClaiming(QSize claimed)
 {
-    QByteArray bytes = encode(QImage(8, 8, QImage::Format_RGB32), "jpeg");
-    for (qsizetype at = 2; at + 9 < bytes.size();) {
-        const uchar marker = uchar(bytes.at(at + 1));
-        if (marker == 0xC0 || marker == 0xC2) {
-            qToBigEndian<quint16>(quint16(claimed.height()), bytes.data() + at + 5);
-            qToBigEndian<quint16>(quint16(claimed.width()), bytes.data() + at + 7);
-            return bytes;
-        }
-        at += 2 + qFromBigEndian<quint16>(bytes.constData() + at + 2);
-    }
-    qWarning("no frame header");
-    return {};
+    return test::jpegClaiming(encode(QImage(8, 8, QImage::Format_RGB32), "jpeg"), claimed);
 }
 
 // The PNG route reads these bytes only: signature, chunk length, chunk type,

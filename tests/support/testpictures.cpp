@@ -3,6 +3,7 @@
 #include "testhome.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,43 @@ void setExif(const QString &path, const QString &dateTimeOriginal, int orientati
     if (orientation)
         exif["Exif.Image.Orientation"] = uint16_t(orientation);
     image->writeMetadata();
+}
+
+namespace {
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
+QByteArray pngClaiming(QByteArray png, QSize claimed)
+{
+    qToBigEndian<quint32>(quint32(claimed.width()), png.data() + 16);
+    qToBigEndian<quint32>(quint32(claimed.height()), png.data() + 20);
+    qToBigEndian<quint32>(crc32(png.mid(12, 17)), png.data() + 29);
+    return png;
+}
+
+QByteArray jpegClaiming(QByteArray jpeg, QSize claimed)
+{
+    for (qsizetype at = 2; at + 9 < jpeg.size();) {
+        const uchar marker = uchar(jpeg.at(at + 1));
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            qToBigEndian<quint16>(quint16(claimed.height()), jpeg.data() + at + 5);
+            qToBigEndian<quint16>(quint16(claimed.width()), jpeg.data() + at + 7);
+            return jpeg;
+        }
+        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    }
+    qFatal("no frame header in the JPEG");
 }
 
 QString largeJpeg(const QString &folder, QSize size)

@@ -20,6 +20,12 @@ QByteArray writePicture(const QString &path, const QImage &image, const char *fo
 // for none) and the orientation (0 for none).
 void setExif(const QString &path, const QString &dateTimeOriginal, int orientation = 0);
 
+// A whole picture file made to claim another pixel size in its header, with the
+// PNG header's checksum set right so that every reader believes it. A JPEG
+// frame header holds 16 bits (and decoders stop at 65500).
+QByteArray pngClaiming(QByteArray png, QSize claimed);
+QByteArray jpegClaiming(QByteArray jpeg, QSize claimed);
+
 // A JPEG of camera size with some detail, written once per test run.
 QString largeJpeg(const QString &folder, QSize size);
 
