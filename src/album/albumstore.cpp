@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cstdio>
 #include <fcntl.h>
@@ -276,9 +275,7 @@ AlbumStore::SaveResult AlbumStore::save()
     const QByteArray bytes = writeAlbumFile(data, &replaced);
 
     // 2. The journal, which lets the next open finish or undo this save.
-    QSaveFile journalFile(folder + '/' + JournalName);
-    if (!journalFile.open(QIODevice::WriteOnly) || journalFile.write(hashOf(bytes) + '\n' + journal) < 0
-        || !journalFile.commit())
+    if (!writeFileReplacing(folder + '/' + JournalName, hashOf(bytes) + '\n' + journal))
         return failed();
     // The copies and the journal are on disk, under their names, before the
     // text that needs them (and so is the picture folder of a first save).
@@ -287,8 +284,7 @@ AlbumStore::SaveResult AlbumStore::save()
         syncFolder(m_context.dataFolder);
 
     // 3. The text file, replaced whole in one step.
-    QSaveFile file(albumFile(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!writeFileReplacing(albumFile(name), bytes))
         return failed();
     // The new text is on disk before any old picture is replaced.
     syncFolder(m_context.dataFolder);

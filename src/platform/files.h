@@ -1,8 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace rumika {
+
+// Every file the program writes in place of another goes through these two: the
+// new content is written beside the target and takes its place only when every
+// byte of it, the last buffered ones included, reached the file.
+
+// Replaces a file's content with `bytes`, whole or not at all. False on failure.
+bool writeFileReplacing(const QString &path, const QByteArray &bytes);
 
 // Copies a file byte for byte, replacing the target. The copy is written beside
 // the target and renamed over it only when it is complete, so a failure (a full

@@ -1,7 +1,8 @@
 #include "platform/textcodec.h"
 
+#include "platform/files.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -192,14 +193,7 @@ bool writeTextFile(const QString &path, const QStringList &lines, bool *replaced
 {
     // Encoded in memory first, so nothing is written for a text that fails.
     const QByteArray bytes = cp932::encodeLines(lines, replaced);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileReplacing(path, bytes);
 }
 
 bool readTextFile(const QString &path, QString *text)

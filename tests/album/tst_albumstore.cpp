@@ -5,6 +5,7 @@
 #include "pictures/slotactions.h"
 #include "app/pagesheet.h"
 #include "pictures/slotframe.h"
+#include "fulldisk.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -323,6 +324,59 @@ private Q_SLOTS:
         // Closing still asks before the edits are lost.
         f.prompts().answer(PromptAnswer::No);
         QVERIFY(!f.close());
+    }
+
+    void fullDiskKeepsTheOldAlbum_data()
+    {
+        QTest::addColumn<bool>("fixedAlbum");
+        QTest::addColumn<bool>("newPicture");
+        QTest::newRow("saved from the panel, a picture added") << false << true;
+        QTest::newRow("saved from the panel, a comment typed") << false << false;
+        QTest::newRow("one-album mode closing, a picture added") << true << true;
+        QTest::newRow("one-album mode closing, a comment typed") << true << false;
+    }
+    void fullDiskKeepsTheOldAlbum()
+    {
+        QFETCH(bool, fixedAlbum);
+        QFETCH(bool, newPicture);
+        WindowFixture f;
+        FullDisk disk(f.dataFolder());
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system can be mounted here: ") + disk.whyNot()));
+        const QByteArray oldPicture = dropPicture(f, 0);
+        f.album().setSlotTitle(0, QStringLiteral("old"));
+        f.album().setName(QStringLiteral("a"));
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        const QByteArray oldText = readFile(f.dataFolder() + "a");
+        if (fixedAlbum)
+            f.restart(QStringLiteral("a"));
+
+        // Small edits: their bytes fit in a file's buffer, so the disk being
+        // full shows only when the buffer is flushed.
+        if (newPicture)
+            dropPicture(f, 1, QSize(8, 8));
+        else
+            f.album().setComment(2, QStringLiteral("new"));
+        disk.fill();
+        if (fixedAlbum) {
+            f.prompts().answer(PromptAnswer::Ok);  // the failure
+            f.prompts().answer(PromptAnswer::Yes); // the edits are given up
+            QVERIFY(f.close());
+        } else {
+            f.prompts().answer(PromptAnswer::Yes); // overwrite
+            f.prompts().answer(PromptAnswer::Ok);  // the failure
+            throughPanel(f, SaveCommand, QStringLiteral("a"));
+            QVERIFY(f.album().isEdited());
+        }
+
+        QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(f.prompts().unexpected().value(0).text));
+        QVERIFY(f.prompts().askedTexts().join('\n').contains(QStringLiteral("「a」を保存できませんでした")));
+        QCOMPARE(readFile(f.dataFolder() + "a"), oldText);
+        QCOMPARE(readFile(f.dataFolder() + "a.files/000"), oldPicture);
+        QCOMPARE(QDir(f.dataFolder()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(".filler"), QStringLiteral("a")}));
+        QCOMPARE(QDir(f.dataFolder() + "a.files").entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("000")});
     }
 
     void saveCutShortIsFinishedOrUndone_data()
