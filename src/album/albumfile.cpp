@@ -35,10 +35,14 @@ QString withoutLeadingBlanks(const QString &text)
 // quote would open a quoted value that runs to the next double quote in the file.
 // The marker in front keeps both as plain text; readers remove it only after they
 // have looked for "[End]".
+//
+// A first line whose escaped text itself begins with the marker (a text that
+// begins "%#$" and a comma) is marked as well, since readers take a marker at
+// the head of a line for the one the writer put there.
 bool firstLineNeedsMarker(const QString &line)
 {
     const QString value = withoutLeadingBlanks(line);
-    return value == albumescape::End || value.startsWith(u'"');
+    return value == albumescape::End || value.startsWith(u'"') || line.startsWith(albumescape::Marker);
 }
 
 // A title line is one value: a line break in it would end the value there and
@@ -81,7 +85,11 @@ QString escapeCommas(const QString &text)
 
 QString unescapeValue(const QString &value)
 {
-    QString text = value;
+    // The marker the writer put at the head of a line goes first: followed by
+    // "&" it would otherwise read as the comma escape "#$%&", and a title
+    // "&Friends" would come back as "%#$,Friends". Markers elsewhere in the
+    // line are removed after the escapes are turned back, as they always were.
+    QString text = value.startsWith(Marker) ? value.mid(Marker.size()) : value;
     text.replace(QStringLiteral("#$%&"), QStringLiteral(","));
     text.replace(QStringLiteral("##$$%%&&"), QStringLiteral("，"));
     text.remove(Marker);

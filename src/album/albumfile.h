@@ -29,7 +29,9 @@ namespace albumescape {
 inline const QString Marker = QStringLiteral("%#$#$%");
 inline const QString End = QStringLiteral("[End]");
 QString escapeCommas(const QString &text);   // "," → "#$%&", "，" → "##$$%%&&"
-QString unescapeValue(const QString &value); // the reverse, then every marker removed
+// The reverse: a marker at the head of the value is removed first, then the
+// escapes are turned back, then any other marker is removed.
+QString unescapeValue(const QString &value);
 // The lines of one comment block, "[End]" included.
 QStringList commentBlockLines(const QString &comment);
 } // namespace albumescape

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void titleRoundTrip();
     void fontNameRoundTrip_data();
     void fontNameRoundTrip();
+    void everyTextTheFormatHoldsComesBack();
+    void markedAmpersandLineReads();
     void writeReadWriteIsByteIdentical_data();
     void writeReadWriteIsByteIdentical();
     void unencodableTextIsReported();
@@ -153,6 +155,9 @@ void TestAlbumFile::commentRoundTrip_data()
     QTest::newRow("double quote as later line") << "a\n\"b" << "a\n\"b";
     QTest::newRow("CR LF and CR in text") << "a\r\nb\rc" << "a\nb\nc";
     QTest::newRow("JIS forms come back as CP932 forms") << "10時〜12時−" << "10時～12時－";
+    // The marker in front of a later line, followed by "&", is not a comma escape.
+    QTest::newRow("later line begins with &") << "a\n&b\n&&" << "a\n&b\n&&";
+    QTest::newRow("first line begins with %#$ and a comma") << "%#$,x\n%#$,y" << "%#$,x\n%#$,y";
 }
 
 void TestAlbumFile::commentRoundTrip()
@@ -187,6 +192,8 @@ void TestAlbumFile::titleRoundTrip_data()
     QTest::newRow("[End]") << "[End]" << "[End]";
     QTest::newRow("leading double quote") << "\"題\"" << "\"題\"";
     QTest::newRow("literal escapes") << "#$%&|##$$%%&&|%#$#$%" << ",|，|";
+    QTest::newRow("leading &") << "&Friends" << "&Friends";
+    QTest::newRow("leading & and comma") << "&,&" << "&,&";
     // A line break would push every later title one slot down.
     QTest::newRow("line break becomes a blank") << "a\nb\r\nc" << "a b c";
 }
@@ -231,6 +238,56 @@ void TestAlbumFile::fontNameRoundTrip()
     QVERIFY(!result.damaged);
     data.fontName = expected;
     COMPARE_DATA(result.data, data);
+}
+
+void TestAlbumFile::everyTextTheFormatHoldsComesBack()
+{
+    // Random titles and comments built from the pieces the escapes are made of.
+    // The format cannot hold its own escapes and marker, a comment's leading
+    // empty lines and first blanks, or a line break in a title; every other
+    // text comes back exactly.
+    const QStringList pieces = {"%", "#", "$", "&", ",", "，", "a", "あ", "\"", " ", "[End]", "%#$", "#$%"};
+    const QStringList forbidden = {"#$%&", "##$$%%&&", "%#$#$%"};
+    const auto holdable = [&forbidden](const QString &text) {
+        for (const QString &f : forbidden)
+            if (text.contains(f))
+                return false;
+        return true;
+    };
+    QRandomGenerator random(20261213);
+    const auto randomText = [&](bool lines) {
+        QString text;
+        const int count = random.bounded(12);
+        for (int i = 0; i < count; ++i)
+            text += lines && random.bounded(5) == 0 ? QStringLiteral("\n") : pieces.at(random.bounded(pieces.size()));
+        return text;
+    };
+    int tried = 0;
+    while (tried < 400) {
+        AlbumFileData data;
+        data.fontSize = QStringLiteral("10");
+        for (int slot = 0; slot < 30; ++slot) {
+            QString comment = randomText(true);
+            while (comment.startsWith(u' ') || comment.startsWith(u'\n'))
+                comment.remove(0, 1);
+            data.comments[slot] = holdable(comment) ? comment : QString();
+            const QString title = randomText(false);
+            data.titles[slot] = holdable(title) ? title : QString();
+        }
+        const AlbumFileReadResult result = readAlbumFile(writeAlbumFile(data));
+        QVERIFY(!result.damaged);
+        COMPARE_DATA(result.data, data);
+        ++tried;
+    }
+}
+
+void TestAlbumFile::markedAmpersandLineReads()
+{
+    // A title line as the writer puts it for "&Friends", read by itself.
+    QCOMPARE(albumescape::unescapeValue(QStringLiteral("%#$#$%&Friends")), QStringLiteral("&Friends"));
+    // Lines without a marker at their head read as they always did.
+    QCOMPARE(albumescape::unescapeValue(QStringLiteral("a%#$#$%&b")), QStringLiteral("a%#$,b"));
+    QCOMPARE(albumescape::unescapeValue(QStringLiteral("%#$#$%a%#$#$%b#$%&")), QStringLiteral("ab,"));
 }
 
 void TestAlbumFile::writeReadWriteIsByteIdentical_data()
