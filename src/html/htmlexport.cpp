@@ -16,7 +16,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -44,13 +43,6 @@ struct HtmlExport::PictureResult
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
-
-// Writes the whole file or leaves whatever stood there before untouched.
-bool writeWholeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
 
 // Whether a title or file name stays one name inside its folder. The empty text
 // is allowed: it puts the export on the desktop itself.
@@ -304,7 +296,7 @@ HtmlExport::PictureResult HtmlExport::writePicture(const PictureJob &job)
             return result;
         }
     }
-    result.status = writeWholeFile(job.target, bytes) ? PictureResult::Status::Written
+    result.status = writeFileReplacing(job.target, bytes) ? PictureResult::Status::Written
                                                       : PictureResult::Status::WriteFailed;
     return result;
 }
