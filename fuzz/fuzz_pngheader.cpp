@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         RUMIKA_FUZZ_CHECK(route == PictureRoute::Loader || (png && info->format == "png"));
         RUMIKA_FUZZ_CHECK(info->size.width() > 0 && info->size.height() > 0);
-        RUMIKA_FUZZ_CHECK(qint64(info->size.width()) * info->size.height() <= maxPicturePixels);
+        // Only a format that decodes scaled may pass what the program decodes whole.
+        RUMIKA_FUZZ_CHECK(decodesScaled(info->format) || decodesWhole(info->size));
+        RUMIKA_FUZZ_CHECK(info->orientation >= 1 && info->orientation <= 8);
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 
 RUN_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-translations-l10n libexiv2-dev
+  qt6-base-dev qt6-translations-l10n libexiv2-dev libjpeg-dev
   fonts-ipafont-gothic
 )
 TEST_PACKAGES=(

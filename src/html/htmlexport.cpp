@@ -3,6 +3,7 @@
 #include "album/album.h"
 #include "html/exportdialog.h"
 #include "html/htmlpage.h"
+#include "html/jpegbands.h"
 #include "pictures/picturefile.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
@@ -43,6 +44,14 @@ struct HtmlExport::PictureResult
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
+
+// Whether a picture is a JPEG whose whole decoded copy would take more than
+// 256 MB (64 megapixels), and so is written anew band by band instead.
+bool writtenInBands(const PictureInfo &info)
+{
+    constexpr qint64 wholeDecodeLimit = 256 * 1024 * 1024;
+    return info.format == "jpeg" && qint64(info.size.width()) * info.size.height() * 4 > wholeDecodeLimit;
+}
 
 // Whether a title or file name stays one name inside its folder. The empty text
 // is allowed: it puts the export on the desktop itself.
@@ -271,6 +280,24 @@ HtmlExport::PictureResult HtmlExport::writePicture(const PictureJob &job)
         if (source.error() != QFileDevice::NoError)
             return result;
         result.size = info->size;
+    } else if (const std::optional<PictureInfo> info = probePicture(job.source, PictureRoute::Loader);
+               info && writtenInBands(*info)) {
+        // Decoded whole, a photo of 200 megapixels would take 800 MB on every
+        // core that exports one; band by band it takes a few megabytes besides
+        // the bytes it encodes to. A picture to be turned keeps its pixels as
+        // stored, with an EXIF orientation that browsers follow.
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        switch (writeJpegInBands(job.source, info->orientation, buffer)) {
+        case JpegBandsResult::Written:
+            result.size = info->size;
+            break;
+        case JpegBandsResult::Unreadable:
+            return result;
+        case JpegBandsResult::WriteFailed:
+            result.status = PictureResult::Status::WriteFailed;
+            return result;
+        }
     } else {
         // Full size, upright as the slot shows it.
         QImage image = decodePicture(job.source, PictureRoute::Loader, QSize());

@@ -17,10 +17,6 @@ namespace {
 const QByteArray gifSignature = QByteArrayLiteral("\x47\x49\x46");
 const QByteArray pngSignature = QByteArrayLiteral("\x89\x50\x4E\x47\x0D\x0A\x1A\x0A");
 
-// QImage and the window system handle sides up to 32767 pixels; a header that
-// claims more is refused before anything is allocated for it.
-constexpr int maxPictureSide = 32767;
-
 // The first `count` bytes of a file, fewer when it is shorter, none when it
 // cannot be read.
 QByteArray leadingBytes(const QString &path, int count)
@@ -41,7 +37,9 @@ bool startsWithSignature(const QString &path, const QByteArray &signature)
 // default in Qt 6.4), which would turn away pictures that the header check
 // accepts. Raise it once to what maxPicturePixels needs at 4 bytes a pixel, so the
 // two limits agree; the limit still stops a decoder whose frames outgrow the
-// header's claim. A limit someone has already raised or switched off is kept.
+// header's claim. A JPEG decoded at 1/8 stays well inside it: 65500 × 65500
+// pixels come out as 8188 × 8188, 268 MB. A limit someone has already raised or
+// switched off is kept.
 void ensureAllocationLimit()
 {
     static std::once_flag once;
@@ -141,25 +139,50 @@ private:
 // JPEG: the marker segments are walked from the start of the image to the
 // end-of-image marker FF D9. A scan's coded data is skipped as a decoder does,
 // up to the next FF that is not followed by 00 (a stuffed byte) or FF (fill).
+//
+// The coded data must also be able to hold the picture the frame header claims.
+// Huffman coding (baseline, extended, progressive) spends at least one bit on
+// every 8 × 8 block of every component it codes, and a component is at least a
+// quarter of the picture's width and height (sampling factors go up to 4): so
+// at least one bit for every 32 × 32 pixels. A small file whose header claims
+// 65500 × 65500 would otherwise decode as a plane of grey, and first allocate for
+// the size it claims. Arithmetic coding spends next to nothing on a plain area,
+// so it has no such floor.
 bool jpegIsWhole(FileWindow &file)
 {
     qint64 at = 2; // after the start-of-image marker
+    qint64 codedBytes = 0;
+    qint64 leastCodedBits = 0;
+    bool inScan = false;
     for (;;) {
         qint64 marker = file.find(0xFF, at);
         while (marker + 1 < file.size && (file.at(marker + 1) == 0x00 || file.at(marker + 1) == 0xFF))
             marker = file.find(0xFF, marker + 1);
         if (marker + 1 >= file.size || file.failed)
             return false;
+        if (inScan)
+            codedBytes += marker - at;
         const uchar code = file.at(marker + 1);
         at = marker + 2;
         if (code == 0xD9)
-            return true;
-        // Markers without a length: restart markers, start of image, TEM.
-        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01)
+            return codedBytes * 8 >= leastCodedBits;
+        // Restart markers divide a scan's coded data and carry on with it.
+        if (code >= 0xD0 && code <= 0xD7)
+            continue;
+        inScan = false;
+        // Other markers without a length: start of image, TEM.
+        if (code == 0xD8 || code == 0x01)
             continue;
         if (at + 2 > file.size)
             return false;
+        // The frame header of a Huffman-coded picture: height, then width.
+        if ((code == 0xC0 || code == 0xC1 || code == 0xC2) && leastCodedBits == 0 && at + 7 <= file.size) {
+            const qint64 height = file.bigEndian(at + 3, 2);
+            const qint64 width = file.bigEndian(at + 5, 2);
+            leastCodedBits = ((width + 31) / 32) * ((height + 31) / 32);
+        }
         at += file.bigEndian(at, 2);
+        inScan = code == 0xDA; // start of scan: its coded data follows the header
     }
 }
 
@@ -309,11 +332,32 @@ bool isWholeFile(const QString &path, const QByteArray &format)
     return check(window) && !window.failed;
 }
 
+// The EXIF orientation (1 to 8) that Qt's reader turned into a transformation.
+int exifOrientation(QImageIOHandler::Transformations transformation)
+{
+    const QImageIOHandler::Transformation byOrientation[] = {
+        QImageIOHandler::TransformationNone,              // 1
+        QImageIOHandler::TransformationMirror,            // 2
+        QImageIOHandler::TransformationRotate180,         // 3
+        QImageIOHandler::TransformationFlip,              // 4
+        QImageIOHandler::TransformationFlipAndRotate90,   // 5
+        QImageIOHandler::TransformationRotate90,          // 6
+        QImageIOHandler::TransformationMirrorAndRotate90, // 7
+        QImageIOHandler::TransformationRotate270,         // 8
+    };
+    for (int i = 0; i < 8; ++i) {
+        if (transformation == byOrientation[i])
+            return i + 1;
+    }
+    return 1;
+}
+
 // What the header says, in the file's stored orientation.
 struct Header
 {
     QSize stored;
-    bool quarterTurn = false; // the EXIF orientation turns the picture by 90°
+    int orientation = 1;      // EXIF, 1 to 8
+    bool quarterTurn = false; // the orientation turns the picture by 90°
     QByteArray format;
 };
 
@@ -350,13 +394,14 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path,
     header.stored = reader.size();
     if (header.stored.width() <= 0 || header.stored.height() <= 0)
         return fail(PictureError::Unreadable);
-    if (header.stored.width() > maxPictureSide || header.stored.height() > maxPictureSide
-        || qint64(header.stored.width()) * header.stored.height() > maxPicturePixels)
+    if (!decodesScaled(header.format) && !decodesWhole(header.stored))
         return fail(PictureError::TooLarge);
     if (!isWholeFile(path, header.format))
         return fail(PictureError::Unreadable);
 
-    header.quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    header.orientation = exifOrientation(transformation);
+    header.quarterTurn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
     if (error)
         *error = PictureError::None;
     return header;
@@ -387,6 +432,17 @@ QImage onWhite(const QImage &image)
 }
 
 } // namespace
+
+bool decodesWhole(QSize size)
+{
+    return size.width() <= maxPictureSide && size.height() <= maxPictureSide
+        && qint64(size.width()) * size.height() <= maxPicturePixels;
+}
+
+bool decodesScaled(const QByteArray &format)
+{
+    return format == "jpeg";
+}
 
 bool isGifFile(const QString &path) { return startsWithSignature(path, gifSignature); }
 
@@ -420,7 +476,7 @@ std::optional<PictureInfo> probePicture(const QString &path, PictureRoute route,
     if (!header)
         return std::nullopt;
     const QSize size = header->quarterTurn ? header->stored.transposed() : header->stored;
-    return PictureInfo{size, header->format};
+    return PictureInfo{size, header->format, header->orientation};
 }
 
 QImage decodePicture(const QString &path, PictureRoute route, QSize bound, PictureError *error)
@@ -435,35 +491,46 @@ QImage decodePicture(const QString &path, PictureRoute route, QSize bound, Pictu
     if (!header)
         return {};
 
-    // The fit is worked out upright, but the decoder scales the picture as it
-    // is stored, before turning it; so a quarter turn swaps the sides. Asking the
-    // decoder for the small size is what lets JPEG decode at 1/2, 1/4 or 1/8.
-    // QImageReader gives exactly the size asked, scaling by itself where a
-    // format's decoder cannot.
+    const auto fail = [error](PictureError why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
+
     const QSize natural = header->quarterTurn ? header->stored.transposed() : header->stored;
     QSize target = bound.isEmpty() ? natural : fittedPixelSize(bound, natural);
     // A bound beyond what the program decodes at all would enlarge the picture
-    // into an image nobody can hold; the natural size is then the sensible one.
-    if (target.width() > maxPictureSide || target.height() > maxPictureSide
-        || qint64(target.width()) * target.height() > maxPicturePixels)
+    // into an image nobody can hold; the natural size is then the sensible one,
+    // unless that is too large as well (a JPEG of hundreds of megapixels).
+    if (!decodesWhole(target))
         target = natural;
-    const QSize storedTarget = header->quarterTurn ? target.transposed() : target;
-    if (storedTarget != header->stored)
-        reader.setScaledSize(storedTarget);
+    if (!decodesWhole(target))
+        return fail(PictureError::TooLarge);
+
+    // Only JPEG is asked for the small size: its decoder then decodes at 1/2,
+    // 1/4 or 1/8 and scales the rest smoothly. The fit is worked out upright,
+    // but the decoder scales the picture as it is stored, before turning it; so
+    // a quarter turn swaps the sides. Other formats are decoded whole: asked
+    // for a smaller size, Qt scales their pixels in the decoded format, and a
+    // picture of one or a few bits a pixel comes back dithered in black and
+    // white instead of in its own colours.
+    if (decodesScaled(header->format) && target != natural)
+        reader.setScaledSize(header->quarterTurn ? target.transposed() : target);
     reader.setAutoTransform(true);
 
     QImage image;
     // A truncated or corrupt file may leave a partly decoded image behind; a
     // reported error counts as a failure all the same.
-    if (!reader.read(&image) || image.isNull()) {
-        if (error)
-            *error = PictureError::Unreadable;
-        return {};
-    }
+    if (!reader.read(&image) || image.isNull())
+        return fail(PictureError::Unreadable);
 
     image = onWhite(image);
+    if (!image.isNull() && image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull())
+        return fail(PictureError::Unreadable);
     if (error)
-        *error = image.isNull() ? PictureError::Unreadable : PictureError::None;
+        *error = PictureError::None;
     return image;
 }
 

@@ -28,25 +28,39 @@ struct PictureInfo
 {
     QSize size;          // natural pixel size as shown, that is after EXIF orientation
     QByteArray format;   // "jpeg", "png", "gif", "bmp", "ico", ...
+    int orientation = 1; // the EXIF orientation, 1 (shown as stored) to 8
 };
 
 // Why a picture could not be read.
 enum class PictureError { None, Unreadable, TooLarge };
 
-// Reads the header: the size as shown, upright. Fails for a file that is not a
-// picture of a supported format, that the route refuses, or whose size is beyond
-// what the program decodes safely (see maxPicturePixels).
+// Reads the header: the size as shown, upright. Fails with Unreadable for a file
+// that is not a whole picture of a supported format or that the route refuses,
+// and with TooLarge for a picture beyond decodesWhole in a format that does not
+// decode scaled.
 std::optional<PictureInfo> probePicture(const QString &path, PictureRoute route,
                                         PictureError *error = nullptr);
 
-// The largest picture, in pixels, that the program accepts at all.
+// The largest picture, in pixels and on its longer side, that the program
+// decodes whole, at its natural size.
 constexpr qint64 maxPicturePixels = 120'000'000;
+constexpr int maxPictureSide = 32767;
+bool decodesWhole(QSize size);
+
+// Whether the format's decoder makes a smaller picture as it reads (JPEG, at 1/2,
+// 1/4 or 1/8 of each side), so that a picture shown small never costs its whole
+// size in memory. Such a picture is taken at any size its format allows (65500
+// a side for JPEG); every other format is refused beyond decodesWhole, as a
+// guard against files that unpack to more pixels than the computer holds.
+bool decodesScaled(const QByteArray &format);
 
 // Decodes the picture upright, scaled to fit inside `bound` keeping its
 // proportions (never larger than the natural size unless `bound` asks for it),
 // with the decoder's own scaled decoding where it has one (JPEG decodes at 1/2,
-// 1/4, 1/8). Transparent parts come out white. An empty `bound` decodes at the
-// natural size. Returns a null image on failure.
+// 1/4, 1/8); other formats are decoded whole and scaled smoothly in their own
+// colours. Transparent parts come out white. An empty `bound` decodes at the
+// natural size, which fails with TooLarge beyond decodesWhole. Returns a null
+// image on failure.
 QImage decodePicture(const QString &path, PictureRoute route, QSize bound,
                      PictureError *error = nullptr);
 

@@ -53,6 +53,17 @@ void SlotActions::tell(const QString &text)
                             m_context.caption()});
 }
 
+namespace {
+
+// A picture the program could read but will not unpack whole: the user is told
+// it is too large, and where the limit lies, rather than that the file is bad.
+static_assert(maxPicturePixels == 120'000'000 && maxPictureSide == 32767,
+              "the message names these limits");
+const QString TooLargeText = QStringLiteral("この画像は大きすぎるため読み込めません。\n"
+                                            "（JPEG 以外の画像は 1億2000万画素、一辺 32767 画素まで）");
+
+} // namespace
+
 void SlotActions::tellImportFailed()
 {
     tell(m_context.caption() + QStringLiteral(" では読み込めないファイルです"));
@@ -78,14 +89,18 @@ bool SlotActions::importFile(int slot, const QString &path, bool dateTaken)
 {
     Album &album = *m_context.album;
     const qreal dpr = m_context.window ? m_context.window->devicePixelRatioF() : 1.0;
+    PictureError error = PictureError::None;
     const std::optional<SlotPictureData> picture =
-        loadSlotPicture(path, routeForName(QFileInfo(path).fileName()), dpr);
+        loadSlotPicture(path, routeForName(QFileInfo(path).fileName()), dpr, &error);
     const bool copied =
         picture && copyFileReplacing(path, workPicturePath(m_context.workFolder, slot));
     if (!picture || !copied) {
         // The slot is left without a picture, whatever it showed before; its title
         // and comment stay.
-        tellImportFailed();
+        if (!picture && error == PictureError::TooLarge)
+            tell(TooLargeText);
+        else
+            tellImportFailed();
         album.clearPicture(slot);
         return false;
     }

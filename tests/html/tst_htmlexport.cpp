@@ -1,17 +1,23 @@
 #include "album/album.h"
 #include "html/exportdialog.h"
 #include "html/htmlexport.h"
+#include "html/jpegbands.h"
 #include "pictures/picturefile.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "testhome.h"
+#include "testpictures.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +31,15 @@ namespace {
 const QString Caption = QStringLiteral("ルミカ");
 const QString PngQuestion = QStringLiteral("このdevaにはpng形式のファイルが含まれています\r\n"
                                            "png形式のままでhtmに組み込みますか？");
+
+// A picture written band by band takes a few megabytes; decoded whole, the
+// 200-megapixel one takes 800 MB. AddressSanitizer's quarantine and shadow
+// memory say nothing about the program's own figures.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 ExportMemoryBoundKb = 1024 * 1024;
+#else
+constexpr qint64 ExportMemoryBoundKb = 128 * 1024;
+#endif
 
 Prompt success(const QString &title)
 {
@@ -99,6 +114,11 @@ private Q_SLOTS:
     void failedWriteIsNoSuccess();
     void characterWithoutCp932IsReported();
     void dialogLeadsToTheExport();
+    void largeJpegIsWrittenInBands_data();
+    void largeJpegIsWrittenInBands();
+    void bandsWriteWhatTheWholePictureWrites_data();
+    void bandsWriteWhatTheWholePictureWrites();
+    void bandsReportWhatWentWrong();
 
 private:
     QString work(int slot) const { return m_home->file(QStringLiteral("work/%1").arg(slot, 3, 10, QLatin1Char('0'))); }
@@ -466,6 +486,145 @@ void TestHtmlExport::dialogLeadsToTheExport()
     QVERIFY(exportHtml(dialog, job));
     QVERIFY(QFileInfo::exists(desktop(QStringLiteral("旅/tabi.htm"))));
     QCOMPARE(m_prompts.asked(), QList<Prompt>{success(QStringLiteral("旅"))});
+}
+
+void TestHtmlExport::largeJpegIsWrittenInBands_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("upright");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<int>("transformation");
+
+    // 200 megapixels, 800 MB decoded whole.
+    QTest::newRow("200 MP phone photo")
+        << 0 << QSize(16320, 12240) << QSize(350, 262) << int(QImageIOHandler::TransformationNone);
+    // Bands cannot turn the picture: the pixels stay as stored, and an EXIF
+    // orientation of their own tells the browser to turn them.
+    QTest::newRow("200 MP phone photo taken on its side")
+        << 6 << QSize(12240, 16320) << QSize(262, 350) << int(QImageIOHandler::TransformationRotate90);
+}
+
+void TestHtmlExport::largeJpegIsWrittenInBands()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, upright);
+    QFETCH(QSize, shown);
+    QFETCH(int, transformation);
+
+    // Red on the left of the stored pixels, blue on the right.
+    const QSize stored(16320, 12240);
+    writeHalvesJpeg(work(3), stored, Qt::red, Qt::blue);
+    if (orientation != 0)
+        setExif(work(3), QString(), orientation);
+    m_album->setPicture(3, QImage(), upright);
+    m_prompts.answer(PromptAnswer::Ok);
+    const qint64 baselineKb = resetPeakMemoryKb();
+    QVERIFY(exportAs(QStringLiteral("b"), QStringLiteral("b")));
+    const qint64 peakKb = peakMemoryKb();
+
+    QVERIFY2(baselineKb > 0 && peakKb > 0, "no memory figures in /proc/self/status");
+    QVERIFY2(peakKb - baselineKb < ExportMemoryBoundKb,
+             qPrintable(QStringLiteral("the export took %1 MB").arg((peakKb - baselineKb) / 1024)));
+    QCOMPARE(m_prompts.asked(), QList<Prompt>{success(QStringLiteral("b"))});
+    QVERIFY(pageLines(desktop(QStringLiteral("b/b.htm")))
+                .contains(QStringLiteral("<img src=\"b.files\\003.jpg\" border=\"0\" width=\"%1\" height=\"%2\">")
+                              .arg(shown.width())
+                              .arg(shown.height())));
+
+    const QString exported = desktop(QStringLiteral("b/b.files/003.jpg"));
+    QImageReader reader(exported);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), stored);
+    QCOMPARE(int(reader.transformation()), transformation);
+    // Upright, as a browser shows it: what was the stored picture's left half
+    // is on top when the picture stood on its side.
+    reader.setAutoTransform(true);
+    reader.setScaledSize(stored / 16);
+    const QImage image = reader.read();
+    QCOMPARE(image.size(), upright / 16);
+    const QPoint centre(image.width() / 2, image.height() / 2);
+    const QPoint quarter = upright != stored ? QPoint(0, image.height() / 4) : QPoint(image.width() / 4, 0);
+    const QPoint first = centre - quarter;
+    const QPoint second = centre + quarter;
+    const auto near = [](QColor actual, QColor expected) {
+        return qAbs(actual.red() - expected.red()) <= 3 && qAbs(actual.green() - expected.green()) <= 3
+            && qAbs(actual.blue() - expected.blue()) <= 3;
+    };
+    QVERIFY2(near(image.pixelColor(first), Qt::red), qPrintable(image.pixelColor(first).name()));
+    QVERIFY2(near(image.pixelColor(second), Qt::blue), qPrintable(image.pixelColor(second).name()));
+}
+
+void TestHtmlExport::bandsWriteWhatTheWholePictureWrites_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("colour") << QStringLiteral("colour");
+    QTest::newRow("grey") << QStringLiteral("grey");
+    QTest::newRow("with an sRGB profile") << QStringLiteral("sRGB");
+    QTest::newRow("progressive") << QStringLiteral("progressive");
+    QTest::newRow("CMYK") << QStringLiteral("CMYK");
+}
+
+void TestHtmlExport::bandsWriteWhatTheWholePictureWrites()
+{
+    QFETCH(QString, kind);
+
+    // Odd sides, so the last band and the last blocks are partial.
+    QImage image(643, 481, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 643, 481);
+    gradient.setColorAt(0, Qt::darkBlue);
+    gradient.setColorAt(1, Qt::yellow);
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 40; ++i)
+        painter.fillRect(QRect((i * 37) % 600, (i * 53) % 450, 30, 20), QColor::fromHsv((i * 47) % 360, 220, 230));
+    painter.end();
+    if (kind == "grey")
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+    if (kind == "sRGB")
+        image.setColorSpace(QColorSpace::SRgb);
+    const QString source = work(0);
+    QImageWriter writer(source, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(kind == "progressive");
+    QVERIFY(writer.write(image));
+    // Qt writes no CMYK: ImageMagick's convert turns the file into one (Adobe's
+    // inverted inks, as nearly every CMYK JPEG has them).
+    if (kind == "CMYK") {
+        QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/convert"),
+                                   {source, QStringLiteral("-colorspace"), QStringLiteral("CMYK"), source}),
+                 0);
+    }
+
+    QByteArray bands;
+    QBuffer bandsBuffer(&bands);
+    bandsBuffer.open(QIODevice::WriteOnly);
+    QCOMPARE(writeJpegInBands(source, 1, bandsBuffer), JpegBandsResult::Written);
+
+    // What the export writes for a picture it decodes whole.
+    QByteArray whole;
+    QBuffer wholeBuffer(&whole);
+    wholeBuffer.open(QIODevice::WriteOnly);
+    QImageWriter wholeWriter(&wholeBuffer, "jpeg");
+    wholeWriter.setQuality(100);
+    QVERIFY(wholeWriter.write(decodePicture(source, PictureRoute::Loader, QSize())));
+
+    QCOMPARE(bands.size(), whole.size());
+    QVERIFY(bands == whole);
+}
+
+void TestHtmlExport::bandsReportWhatWentWrong()
+{
+    writeFile(work(0), "not a picture");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(writeJpegInBands(work(0), 1, buffer), JpegBandsResult::Unreadable);
+    QCOMPARE(writeJpegInBands(work(99), 1, buffer), JpegBandsResult::Unreadable);
+
+    writeHalvesJpeg(work(1), QSize(300, 200), Qt::red, Qt::blue);
+    QBuffer closed(&bytes); // never opened: every write fails
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): device not open");
+    QCOMPARE(writeJpegInBands(work(1), 1, closed), JpegBandsResult::WriteFailed);
 }
 
 QTEST_MAIN(TestHtmlExport)

@@ -25,6 +25,8 @@ namespace {
 
 const QString Caption = QStringLiteral("ルミカ[Pelimoソラネ]");
 const QString Refusal = Caption + QStringLiteral(" では読み込めないファイルです");
+const QString TooLarge = QStringLiteral("この画像は大きすぎるため読み込めません。\n"
+                                        "（JPEG 以外の画像は 1億2000万画素、一辺 32767 画素まで）");
 
 // The pictures are decoded at the slot's size, a few hundred kilobytes: an
 // import that peaks far above that decoded what a header claimed.
@@ -39,9 +41,10 @@ constexpr qint64 MemoryBoundKb = 64 * 1024;
 
 // How a damaged file may end.
 enum class Outcome {
-    Refused,          // the failure message, the slot stays empty
-    RefusedOrShown,   // either that, or a (possibly garbled) picture in the slot
-    Shown,            // the picture in the slot, no message
+    Refused,           // the failure message, the slot stays empty
+    RefusedOrShown,    // either that, or a (possibly garbled) picture in the slot
+    Shown,             // the picture in the slot, no message
+    RefusedAsTooLarge, // the message that the picture is too large, the slot stays empty
 };
 
 const char *const Formats[] = {"bmp", "jpg", "gif", "ico", "png"};
@@ -89,29 +92,6 @@ QByteArray gifClaiming(QByteArray bytes, quint16 width, quint16 height)
     return bytes;
 }
 
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Sets the peak memory back to what the process holds now, so the next peak
-// belongs to what follows. Where that is not allowed the old peak stays the
-// baseline, which still catches anything larger.
-qint64 resetPeakMemoryKb()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-    return statusKb("VmHWM:");
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
@@ -152,6 +132,10 @@ void BadPicturesTest::initTestCase()
     progressive.setProgressiveScanWrite(true);
     QVERIFY(progressive.write(image));
     m_good["progressive"] = readFile(progressive.fileName());
+    writeHalvesJpeg(m_dir.filePath(QStringLiteral("phone.jpg")), QSize(16320, 12240), Qt::darkGreen, Qt::white);
+    m_good["phone"] = readFile(m_dir.filePath(QStringLiteral("phone.jpg")));
+    writeHalvesJpeg(m_dir.filePath(QStringLiteral("panorama.jpg")), QSize(40000, 5000), Qt::blue, Qt::yellow);
+    m_good["panorama"] = readFile(m_dir.filePath(QStringLiteral("panorama.jpg")));
 }
 
 void BadPicturesTest::dropOnTheWindow_data()
@@ -187,14 +171,24 @@ void BadPicturesTest::dropOnTheWindow_data()
             << name << QByteArray("Dear diary,\r\nit rained all day at the sea.\r\n").repeated(40) << Outcome::Refused;
     }
 
+    // Formats decoded whole are refused as too large from their header, but for
+    // a BMP header that Qt's reader already refuses as damaged; a JPEG of that
+    // size would be taken, but its coded data is far too short for it.
     QTest::newRow("PNG claiming 100000 x 100000")
-        << "huge.png" << pngClaiming(m_good.value("png"), QSize(100000, 100000)) << Outcome::Refused;
+        << "huge.png" << pngClaiming(m_good.value("png"), QSize(100000, 100000)) << Outcome::RefusedAsTooLarge;
+    QTest::newRow("PNG claiming 12000 x 12000")
+        << "many.png" << pngClaiming(m_good.value("png"), QSize(12000, 12000)) << Outcome::RefusedAsTooLarge;
     QTest::newRow("JPEG claiming 65500 x 65500")
         << "huge.jpg" << jpegClaiming(m_good.value("jpg"), QSize(65500, 65500)) << Outcome::Refused;
     QTest::newRow("BMP claiming 100000 x 100000")
         << "huge.bmp" << bmpClaiming(m_good.value("bmp"), 100000, 100000) << Outcome::Refused;
     QTest::newRow("GIF claiming 65535 x 65535")
-        << "huge.gif" << gifClaiming(m_good.value("gif"), 65535, 65535) << Outcome::Refused;
+        << "huge.gif" << gifClaiming(m_good.value("gif"), 65535, 65535) << Outcome::RefusedAsTooLarge;
+
+    // Today's phone photos and panoramas: ordinary JPEG files of 3 MB, far
+    // beyond what is decoded whole, shown at the slot's size.
+    QTest::newRow("200 MP phone photo") << "phone.jpg" << m_good.value("phone") << Outcome::Shown;
+    QTest::newRow("40000 x 5000 panorama") << "panorama.jpg" << m_good.value("panorama") << Outcome::Shown;
 
     // Bytes after a picture's end are no damage: cameras append their own data,
     // and a motion photo is a JPEG followed by a video.
@@ -230,7 +224,7 @@ void BadPicturesTest::dropOnTheWindow()
 
     const qint64 baselineKb = resetPeakMemoryKb();
     const bool dropped = dropFiles(frame, {path});
-    const qint64 peakKb = statusKb("VmHWM:");
+    const qint64 peakKb = peakMemoryKb();
 
     // The window still answers: its event loop runs a timer after the import.
     bool timerFired = false;
@@ -253,7 +247,8 @@ void BadPicturesTest::dropOnTheWindow()
         QVERIFY(!f.album().picture(slot).isNull());
         QVERIFY(!f.album().naturalSize(slot).isEmpty());
     } else {
-        const Prompt refusal{Refusal, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, Caption};
+        const QString text = outcome == Outcome::RefusedAsTooLarge ? TooLarge : Refusal;
+        const Prompt refusal{text, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, Caption};
         QCOMPARE(f.prompts().asked(), QList<Prompt>{refusal});
     }
 }

@@ -182,6 +182,10 @@ private Q_SLOTS:
     void decodesAtTheSizeNeeded_data();
     void decodesAtTheSizeNeeded();
     void largePictureDecodesAtFullSize();
+    void palettePicturesKeepTheirColours_data();
+    void palettePicturesKeepTheirColours();
+    void bigJpegsDecodeAtTheSizeShown_data();
+    void bigJpegsDecodeAtTheSizeShown();
 
 private:
     QString file(const QString &name, const QByteArray &bytes)
@@ -393,18 +397,21 @@ void TestPictureFile::hugeClaimsAreRefusedFromTheHeader_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<PictureRoute>("route");
+    QTest::addColumn<PictureError>("why");
 
+    // Formats decoded whole are refused beyond 120 megapixels or 32767 a side.
     QTest::newRow("PNG claiming 100000 x 100000")
-        << "huge.png" << pngClaiming(QSize(100000, 100000)) << PictureRoute::Png;
+        << "huge.png" << pngClaiming(QSize(100000, 100000)) << PictureRoute::Png << PictureError::TooLarge;
     QTest::newRow("PNG by the loader claiming 100000 x 100000")
-        << "huge" << pngClaiming(QSize(100000, 100000)) << PictureRoute::Loader;
+        << "huge" << pngClaiming(QSize(100000, 100000)) << PictureRoute::Loader << PictureError::TooLarge;
     QTest::newRow("PNG claiming 12000 x 12000, over the pixel count")
-        << "many.png" << pngClaiming(QSize(12000, 12000)) << PictureRoute::Png;
+        << "many.png" << pngClaiming(QSize(12000, 12000)) << PictureRoute::Png << PictureError::TooLarge;
     QTest::newRow("PNG claiming a side of 40000")
-        << "long.png" << pngClaiming(QSize(40000, 10)) << PictureRoute::Png;
-    // A JPEG frame header holds 16 bits, and libjpeg stops at 65500.
+        << "long.png" << pngClaiming(QSize(40000, 10)) << PictureRoute::Png << PictureError::TooLarge;
+    // A JPEG of that size would be taken, but 8 × 8 pixels of coded data cannot
+    // hold it: the file is damaged, and nothing is allocated for its claim.
     QTest::newRow("JPEG claiming 65500 x 65500")
-        << "huge.jpg" << jpegClaiming(QSize(65500, 65500)) << PictureRoute::Loader;
+        << "huge.jpg" << jpegClaiming(QSize(65500, 65500)) << PictureRoute::Loader << PictureError::Unreadable;
 }
 
 void TestPictureFile::hugeClaimsAreRefusedFromTheHeader()
@@ -412,14 +419,15 @@ void TestPictureFile::hugeClaimsAreRefusedFromTheHeader()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(PictureRoute, route);
+    QFETCH(PictureError, why);
     const QString path = file(name, bytes);
 
     PictureError error = PictureError::None;
     QVERIFY(!probePicture(path, route, &error));
-    QCOMPARE(error, PictureError::TooLarge);
+    QCOMPARE(error, why);
     error = PictureError::None;
     QVERIFY(decodePicture(path, route, QSize(240, 155), &error).isNull());
-    QCOMPARE(error, PictureError::TooLarge);
+    QCOMPARE(error, why);
 }
 
 void TestPictureFile::exifOrientationIsApplied_data()
@@ -581,6 +589,129 @@ void TestPictureFile::largePictureDecodesAtFullSize()
     QCOMPARE(error, PictureError::None);
     QCOMPARE(image.size(), QSize(8000, 5000));
     QCOMPARE(image.pixelColor(7999, 4999), QColor(Qt::darkCyan));
+}
+
+void TestPictureFile::palettePicturesKeepTheirColours_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QColor>("left");
+    QTest::addColumn<QColor>("right");
+
+    // 900 x 600 pixels, left half one palette index and right half another,
+    // decoded into a slot of 240 x 155. Scaled in their own few bits, such
+    // pictures came out as a black and white dither.
+    const QSize size(900, 600);
+    const QColor red(Qt::red);
+    const QColor blue(Qt::blue);
+    const QColor white(Qt::white);
+    const auto leftAndRight = [size](int left, int right) {
+        return [=](int x, int) { return x < size.width() / 2 ? left : right; };
+    };
+    const auto solid = [](int index) { return [=](int, int) { return index; }; };
+    QList<QRgb> palette256;
+    for (int i = 0; i < 256; ++i)
+        palette256.append(qRgb(i, 255 - i, (i * 7) % 256));
+    palette256[200] = qRgb(255, 128, 0);
+    palette256[37] = qRgb(0, 128, 128);
+    const QList<QRgb> palette16 = palette256.mid(0, 16);
+    QList<QRgb> clear16 = palette16;
+    clear16[3] = qRgb(255, 0, 0);
+    clear16[5] = qRgba(0, 200, 0, 0);
+
+    QTest::newRow("1-bit palette PNG, solid red")
+        << test::palettePng(size, 1, {qRgb(255, 0, 0), qRgb(0, 0, 255)}, solid(0)) << red << red;
+    QTest::newRow("1-bit BMP, solid red")
+        << test::paletteBmp(size, 1, {qRgb(0, 0, 255), qRgb(255, 0, 0)}, solid(1)) << red << red;
+    QTest::newRow("1-bit palette PNG, red and blue")
+        << test::palettePng(size, 1, {qRgb(255, 0, 0), qRgb(0, 0, 255)}, leftAndRight(0, 1)) << red << blue;
+    QTest::newRow("2-bit palette PNG")
+        << test::palettePng(size, 2, {qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(9, 9, 9), qRgb(255, 0, 0)},
+                            leftAndRight(3, 1))
+        << red << blue;
+    QTest::newRow("4-bit palette PNG") << test::palettePng(size, 4, palette16, leftAndRight(9, 14))
+                                       << QColor(palette16[9]) << QColor(palette16[14]);
+    QTest::newRow("8-bit palette PNG") << test::palettePng(size, 8, palette256, leftAndRight(200, 37))
+                                       << QColor(255, 128, 0) << QColor(0, 128, 128);
+    QTest::newRow("1-bit palette PNG with a transparent entry")
+        << test::palettePng(size, 1, {qRgb(255, 0, 0), qRgba(0, 0, 255, 0)}, leftAndRight(0, 1)) << red << white;
+    QTest::newRow("4-bit palette PNG with a transparent entry")
+        << test::palettePng(size, 4, clear16, leftAndRight(3, 5)) << red << white;
+    QTest::newRow("4-bit BMP") << test::paletteBmp(size, 4, palette16, leftAndRight(9, 14)) << QColor(palette16[9])
+                               << QColor(palette16[14]);
+    QTest::newRow("8-bit BMP") << test::paletteBmp(size, 8, palette256, leftAndRight(200, 37)) << QColor(255, 128, 0)
+                               << QColor(0, 128, 128);
+}
+
+void TestPictureFile::palettePicturesKeepTheirColours()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QColor, left);
+    QFETCH(QColor, right);
+    const QString path = file(QStringLiteral("palette"), bytes);
+
+    PictureError error = PictureError::TooLarge;
+    const QImage image = decodePicture(path, PictureRoute::Loader, QSize(240, 155), &error);
+    QCOMPARE(error, PictureError::None);
+    QVERIFY2(qAbs(image.width() - 232) <= 1 && image.height() == 155,
+             qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
+    // Every pixel but the few where the halves meet and blend.
+    const int middle = image.width() / 2;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAbs(x - middle) <= 2)
+                continue;
+            const QColor expected = x < middle ? left : right;
+            if (image.pixelColor(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
+                                     .arg(x).arg(y).arg(image.pixelColor(x, y).name(), expected.name())));
+        }
+    }
+}
+
+void TestPictureFile::bigJpegsDecodeAtTheSizeShown_data()
+{
+    QTest::addColumn<QSize>("natural");
+    QTest::addColumn<QSize>("bound");
+    QTest::addColumn<QSize>("expected");
+
+    // Plain ordinary JPEG files of 3 MB or less, decoded into a slot and onto a
+    // full screen: their decoder reads them at 1/8 of their size, 12 MB.
+    QTest::newRow("200 MP phone photo in a slot") << QSize(16320, 12240) << QSize(400, 300) << QSize(400, 300);
+    QTest::newRow("200 MP phone photo full screen") << QSize(16320, 12240) << QSize(1920, 1080) << QSize(1440, 1080);
+    QTest::newRow("40000 x 5000 panorama in a slot") << QSize(40000, 5000) << QSize(400, 300) << QSize(400, 50);
+    QTest::newRow("40000 x 5000 panorama full screen") << QSize(40000, 5000) << QSize(1920, 1080) << QSize(1920, 240);
+    // libjpeg reads and writes up to 65500 pixels a side, a little short of the
+    // 65535 the frame header could hold.
+    QTest::newRow("65500 wide, as wide as JPEG goes") << QSize(65500, 2000) << QSize(400, 300) << QSize(400, 12);
+}
+
+void TestPictureFile::bigJpegsDecodeAtTheSizeShown()
+{
+    QFETCH(QSize, natural);
+    QFETCH(QSize, bound);
+    QFETCH(QSize, expected);
+    const QString path = m_home.file(QStringLiteral("big-%1x%2.jpg").arg(natural.width()).arg(natural.height()));
+    if (!QFile::exists(path))
+        test::writeHalvesJpeg(path, natural, Qt::red, Qt::blue);
+
+    PictureError error = PictureError::TooLarge;
+    const std::optional<PictureInfo> info = probePicture(path, PictureRoute::Loader, &error);
+    QCOMPARE(error, PictureError::None);
+    QVERIFY(info);
+    QCOMPARE(info->size, natural);
+    QCOMPARE(info->format, QByteArray("jpeg"));
+
+    error = PictureError::TooLarge;
+    const QImage image = decodePicture(path, PictureRoute::Loader, bound, &error);
+    QCOMPARE(error, PictureError::None);
+    QCOMPARE(image.size(), expected);
+    QVERIFY(near(image.pixelColor(expected.width() / 4, expected.height() / 2), Qt::red));
+    QVERIFY(near(image.pixelColor(expected.width() * 3 / 4, expected.height() / 2), Qt::blue));
+
+    // At its natural size such a picture is more than the program decodes whole.
+    error = PictureError::None;
+    QVERIFY(decodePicture(path, PictureRoute::Loader, QSize(), &error).isNull());
+    QCOMPARE(error, PictureError::TooLarge);
 }
 
 QTEST_MAIN(TestPictureFile)

@@ -11,7 +11,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
+#include <cstdio>
 #include <exiv2/exiv2.hpp>
+#include <jpeglib.h>
+#include <memory>
+#include <vector>
 
 namespace rumika::test {
 
@@ -92,6 +96,78 @@ QByteArray jpegClaiming(QByteArray jpeg, QSize claimed)
     qFatal("no frame header in the JPEG");
 }
 
+QByteArray palettePng(QSize size, int bitDepth, const QList<QRgb> &palette,
+                      const PaletteIndexAt &indexAt)
+{
+    const auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian<quint32>(quint32(data.size()), bytes.data());
+        const QByteArray body = type + data;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(crc32(body), crc.data());
+        return bytes + body + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(size.width()), header.data());
+    qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
+    header[8] = char(bitDepth);
+    header[9] = 3; // colour type: palette
+    QByteArray colours;
+    QByteArray alphas;
+    for (const QRgb colour : palette) {
+        colours += char(qRed(colour));
+        colours += char(qGreen(colour));
+        colours += char(qBlue(colour));
+        alphas += char(qAlpha(colour));
+    }
+    QByteArray rows;
+    const int perByte = 8 / bitDepth;
+    for (int y = 0; y < size.height(); ++y) {
+        rows += '\0'; // no filter
+        for (int x = 0; x < size.width(); x += perByte) {
+            uchar byte = 0;
+            for (int i = 0; i < perByte; ++i)
+                byte |= uchar((x + i < size.width() ? indexAt(x + i, y) : 0) << (8 - bitDepth * (i + 1)));
+            rows += char(byte);
+        }
+    }
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("PLTE", colours);
+    if (alphas.count(char(255)) != alphas.size())
+        png += chunk("tRNS", alphas);
+    // qCompress puts the length before a zlib stream, which is what IDAT holds.
+    return png + chunk("IDAT", qCompress(rows, 9).mid(4)) + chunk("IEND", QByteArray());
+}
+
+QByteArray paletteBmp(QSize size, int bitDepth, const QList<QRgb> &palette,
+                      const PaletteIndexAt &indexAt)
+{
+    const int stride = (size.width() * bitDepth + 31) / 32 * 4;
+    const int pixelsAt = 14 + 40 + 4 * int(palette.size());
+    QByteArray bmp(pixelsAt + stride * size.height(), '\0');
+    char *d = bmp.data();
+    d[0] = 'B';
+    d[1] = 'M';
+    qToLittleEndian<quint32>(quint32(bmp.size()), d + 2);
+    qToLittleEndian<quint32>(quint32(pixelsAt), d + 10);
+    qToLittleEndian<quint32>(40, d + 14);
+    qToLittleEndian<qint32>(size.width(), d + 18);
+    qToLittleEndian<qint32>(size.height(), d + 22);
+    qToLittleEndian<quint16>(1, d + 26);
+    qToLittleEndian<quint16>(quint16(bitDepth), d + 28);
+    qToLittleEndian<quint32>(quint32(palette.size()), d + 46);
+    for (qsizetype i = 0; i < palette.size(); ++i) {
+        d[54 + 4 * i] = char(qBlue(palette.at(i)));
+        d[54 + 4 * i + 1] = char(qGreen(palette.at(i)));
+        d[54 + 4 * i + 2] = char(qRed(palette.at(i)));
+    }
+    for (int y = 0; y < size.height(); ++y) {
+        uchar *row = reinterpret_cast<uchar *>(d + pixelsAt + stride * (size.height() - 1 - y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x * bitDepth / 8] |= uchar(indexAt(x, y) << (8 - bitDepth - (x * bitDepth) % 8));
+    }
+    return bmp;
+}
+
 QString largeJpeg(const QString &folder, QSize size)
 {
     const QString path = folder + QStringLiteral("/large-%1x%2.jpg").arg(size.width()).arg(size.height());
@@ -109,6 +185,70 @@ QString largeJpeg(const QString &folder, QSize size)
     p.end();
     writePicture(path, image, "jpg");
     return path;
+}
+
+void writeHalvesJpeg(const QString &path, QSize size, QColor left, QColor right)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
+        std::fopen(QFile::encodeName(path).constData(), "wb"), &std::fclose);
+    if (!file)
+        qFatal("cannot write %s", qPrintable(path));
+    // libjpeg's own error handler ends the process with its message, which is
+    // what a fixture that cannot be made deserves.
+    jpeg_error_mgr errors;
+    jpeg_compress_struct codec;
+    codec.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&codec);
+    jpeg_stdio_dest(&codec, file.get());
+    codec.image_width = JDIMENSION(size.width());
+    codec.image_height = JDIMENSION(size.height());
+    codec.input_components = 3;
+    codec.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&codec);
+    jpeg_set_quality(&codec, 90, TRUE);
+    jpeg_start_compress(&codec, TRUE);
+    std::vector<JSAMPLE> row(size_t(size.width()) * 3);
+    for (int x = 0; x < size.width(); ++x) {
+        const QColor colour = x < size.width() / 2 ? left : right;
+        row[3 * x] = JSAMPLE(colour.red());
+        row[3 * x + 1] = JSAMPLE(colour.green());
+        row[3 * x + 2] = JSAMPLE(colour.blue());
+    }
+    JSAMPROW rows[] = {row.data()};
+    while (codec.next_scanline < codec.image_height)
+        jpeg_write_scanlines(&codec, rows, 1);
+    jpeg_finish_compress(&codec);
+    jpeg_destroy_compress(&codec);
+}
+
+namespace {
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+qint64 peakMemoryKb()
+{
+    return statusKb("VmHWM:");
+}
+
+qint64 resetPeakMemoryKb()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return peakMemoryKb();
 }
 
 } // namespace rumika::test

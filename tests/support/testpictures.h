@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 namespace rumika::test {
 
@@ -26,7 +28,28 @@ void setExif(const QString &path, const QString &dateTimeOriginal, int orientati
 QByteArray pngClaiming(QByteArray png, QSize claimed);
 QByteArray jpegClaiming(QByteArray jpeg, QSize claimed);
 
+// Palette pictures of a few bits a pixel, written by hand since Qt writes
+// palettes at 1 or 8 bits only: a PNG of 1, 2, 4 or 8 bits (palette entries with
+// an alpha below 255 go into its transparency chunk) and a BMP of 1, 4 or 8 bits.
+// Each pixel is the palette index `indexAt` gives.
+using PaletteIndexAt = std::function<int(int x, int y)>;
+QByteArray palettePng(QSize size, int bitDepth, const QList<QRgb> &palette, const PaletteIndexAt &indexAt);
+QByteArray paletteBmp(QSize size, int bitDepth, const QList<QRgb> &palette, const PaletteIndexAt &indexAt);
+
 // A JPEG of camera size with some detail, written once per test run.
 QString largeJpeg(const QString &folder, QSize size);
+
+// Writes a JPEG of any size the format allows (65500 pixels a side), row by row,
+// so that not even a picture of 200 megapixels is ever held: the left half of
+// every row is `left`, the right half `right`. Plain areas code to little, about
+// 3 MB for 200 megapixels.
+void writeHalvesJpeg(const QString &path, QSize size, QColor left, QColor right);
+
+// The process's peak memory (VmHWM) in kilobytes, -1 when unknown; and the
+// same after setting the peak back to what the process holds now, so that the
+// next peak belongs to what follows. Where that is not allowed the old peak
+// stays the baseline, which still catches anything larger.
+qint64 peakMemoryKb();
+qint64 resetPeakMemoryKb();
 
 } // namespace rumika::test
