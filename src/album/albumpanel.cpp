@@ -133,8 +133,14 @@ void AlbumPanel::openOrSave()
         m_store.load();
     else
         m_store.save();
-    hide();
+    closePanel();
     refreshList();
+}
+
+void AlbumPanel::closePanel()
+{
+    Q_EMIT closing();
+    hide();
 }
 
 void AlbumPanel::deleteNamed()

@@ -37,10 +37,17 @@ public:
     QPushButton *mainButton() const { return m_mainButton; }
     QPushButton *deleteButton() const { return m_deleteButton; }
 
-    // Opens or saves, as the main button says, and hides the panel.
+    // Hides the panel; closing() comes first, while its boxes may still hold the focus.
+    void closePanel();
+    // Opens or saves, as the main button says, and closes the panel.
     void openOrSave();
     // Deletes the named album after asking; the panel stays.
     void deleteNamed();
+
+Q_SIGNALS:
+    // The panel is about to hide. Qt would hand the focus of a hidden box on to the
+    // next box of the window; the owner takes it somewhere harmless first.
+    void closing();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cstdio>
 #include <fcntl.h>
@@ -335,10 +334,11 @@ bool AlbumStore::load()
         album.setFontSize(int(size));
     else
         damaged = true;
-    if (QFontDatabase::hasFamily(data.fontName) || QFontDatabase::families().contains(data.fontName))
+    // A font this computer lacks (an album made on another computer) is no
+    // damage: its name is kept, and written back by the next save, while the
+    // window shows the texts in a substitute.
+    if (!data.fontName.isEmpty())
         album.setFontName(data.fontName);
-    else if (!data.fontName.isEmpty())
-        damaged = true;
 
     for (int s = 0; s < data.slotCount; ++s)
         album.setComment(s, data.comments[s]);

@@ -78,14 +78,12 @@ int runApplication(int argc, char *argv[])
     if (window.refusedAlbumName())
         return 1;
 
-    // The session ending and SIGTERM / SIGHUP run the same exit as the close box.
+    // The session ending and SIGTERM / SIGHUP run the same exit as the close box,
+    // without waiting for anyone: the session manager kills what does not end.
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
-                     [&window] { window.close(); });
+                     [&window] { window.endSession(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager &manager) {
-                         if (manager.allowsInteraction() && !window.close())
-                             manager.cancel();
-                     });
+                     [&window](QSessionManager &) { window.endSession(); });
     // Closing the main window is the program's only way out.
     app.setQuitOnLastWindowClosed(false);
 

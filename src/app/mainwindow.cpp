@@ -23,6 +23,7 @@
 #include "pictures/slotframe.h"
 #include "pictures/slotgeometry.h"
 #include "platform/prompts.h"
+#include "platform/translation.h"
 #include "platform/units.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QScrollBar>
@@ -48,6 +50,24 @@ constexpr long long MaxCopies = 999;
 
 // The page view starts 96 pixels from the top, under the banner and the band.
 constexpr int PageViewTop = 96;
+
+// The font families by the names a user knows, each once: Qt lists a family that
+// several foundries make as "C059 [urw]", "C059 [UKWN]", and a font name with a
+// foundry in brackets is not what an album file holds.
+QStringList listedFontFamilies()
+{
+    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
+    QStringList families;
+    for (QString family : QFontDatabase::families()) {
+        if (family.startsWith(u'.'))
+            continue;
+        family.remove(foundry);
+        if (!families.contains(family))
+            families.append(family);
+    }
+    families.sort(Qt::CaseInsensitive);
+    return families;
+}
 
 QColor vbColour(unsigned bgr)
 {
@@ -67,7 +87,9 @@ void setBackground(QWidget *w, const QColor &colour)
 MainWindow::MainWindow(const Environment &environment, QWidget *parent)
     : QWidget(parent)
     , m_environment(environment)
+    , m_prompts(*environment.prompts)
 {
+    m_environment.prompts = &m_prompts;
     startUp();
 }
 
@@ -98,6 +120,7 @@ void MainWindow::startUp()
     setupAlbumPanel();
     fillFontLists();
     m_currentPage = 0;
+    showHeldMessages();
 
     if (fixedAlbumMode()) {
         const QString name = m_environment.albumNameArgument;
@@ -119,6 +142,10 @@ void MainWindow::startUp()
             m_store->load();
         }
     }
+
+    // Keys typed before the user clicks into a box go nowhere, rather than into
+    // the first page title that the tab order would give the focus to.
+    m_pageView->setFocus(Qt::OtherFocusReason);
 
     if (!folderError.isEmpty()) {
         m_environment.prompts->ask({QStringLiteral("フォルダ %1 を作成できませんでした。\n"
@@ -243,8 +270,11 @@ void MainWindow::bindSlot(int slot)
     connect(title, &QLineEdit::textChanged, &m_album,
             [this, slot](const QString &text) { m_album.setSlotTitle(slot, text); });
     connect(&m_album, &Album::slotTitleChanged, title, [this, slot, title](int s) {
-        if (s == slot && title->text() != m_album.slotTitle(slot))
+        if (s == slot && title->text() != m_album.slotTitle(slot)) {
             title->setText(m_album.slotTitle(slot));
+            // A title longer than its box shows its start, as it was typed.
+            title->setCursorPosition(0);
+        }
     });
     connect(comment, &QPlainTextEdit::textChanged, &m_album,
             [this, slot, comment] { m_album.setComment(slot, comment->toPlainText()); });
@@ -377,6 +407,7 @@ void MainWindow::setupAlbumPanel()
 
     m_panel = new AlbumPanel(m_album, *m_store, *m_environment.prompts, m_folders.dataFolder, this);
     m_panel->move(0, 0);
+    connect(m_panel, &AlbumPanel::closing, this, [this] { parkFocusOutside(m_panel); });
     auto *close = new ToolButton(ClosePanelCommand, commandIcon(ClosePanelCommand),
                                  QStringLiteral("閉じる"), m_panel);
     close->setGeometry(units::twipsToPx(3840, 0, 720, 720));
@@ -445,7 +476,7 @@ void MainWindow::runCommand(int command)
         m_panel->showPanel(AlbumPanel::SaveMode);
         break;
     case ClosePanelCommand:
-        m_panel->hide();
+        m_panel->closePanel();
         break;
     case PrintCommand:
         print();
@@ -486,6 +517,7 @@ void MainWindow::newAlbum()
         return;
     clearWorkFiles(m_folders.pictureFolder);
     for (int p = 0; p < PageCount; ++p) {
+        parkFocusOutside(m_sheets.at(p));
         m_sheets.at(p)->hide();
         for (int k = 0; k < SlotsPerPage; ++k) {
             const int s = slotOf(p, k);
@@ -590,10 +622,7 @@ void MainWindow::fillFontLists()
     m_fontSizeList->setCurrentIndex(0);
     m_album.setFontSize(8);
 
-    QStringList families = QFontDatabase::families();
-    families.removeIf([](const QString &f) { return f.startsWith('.'); });
-    families.sort(Qt::CaseInsensitive);
-    m_fontList->addItems(families);
+    m_fontList->addItems(listedFontFamilies());
     m_fontList->setCurrentIndex(std::max(fontEntry(m_fontList->font().family()), 0));
     m_album.setFontName(m_fontList->currentText());
     applyAlbumFont();
@@ -639,9 +668,12 @@ void MainWindow::applyAlbumFont()
         if (i >= 0)
             m_fontSizeList->setCurrentIndex(i);
     }
-    QFont titleFont(name);
+    // A font this computer lacks shows as the page titles' font does, rather
+    // than as whatever Latin font fontconfig would offer in its place.
+    QFont titleFont;
+    titleFont.setFamilies({name, WindowsUiFontName});
     titleFont.setPointSizeF(1.2 * size);
-    QFont commentFont(name);
+    QFont commentFont = titleFont;
     commentFont.setPointSizeF(size);
     for (int s = 0; s < SlotCount; ++s) {
         PageSheet *sheet = m_sheets.at(pageOfSlot(s));
@@ -659,6 +691,19 @@ void MainWindow::setSheetsTop(double top)
     }
 }
 
+void MainWindow::parkFocusOutside(QWidget *leaving)
+{
+    // Hiding the widget that holds the focus makes Qt pass the focus along the tab
+    // chain to the next shown box, a page title with its whole text selected, where
+    // the next key would replace the title unseen. The page view, where keys do
+    // nothing, takes it instead. The window's own focus widget is asked, not the
+    // application's: while a message box is up, that is the one the window gives
+    // the focus back to when it is active again.
+    QWidget *focus = focusWidget();
+    if (focus && (focus == leaving || leaving->isAncestorOf(focus)))
+        m_pageView->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::layoutPages()
 {
     const double viewWidth = units::pxToMm(m_pageView->width());
@@ -666,6 +711,7 @@ void MainWindow::layoutPages()
     for (int p = 0; p < PageCount; ++p) {
         PageSheet *sheet = m_sheets.at(p);
         if (!placement.visible.at(p)) {
+            parkFocusOutside(sheet);
             sheet->hide();
             continue;
         }
@@ -707,7 +753,35 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     layoutPages();
 }
 
+QString MainWindow::heldMessagesFile() const
+{
+    return m_folders.workFolder + QStringLiteral("/held-messages.json");
+}
+
+void MainWindow::showHeldMessages()
+{
+    for (const Prompt &message : takeHeldMessages(heldMessagesFile()))
+        m_environment.prompts->ask(message);
+}
+
 bool MainWindow::queryExit()
+{
+    return runExit(true);
+}
+
+void MainWindow::endSession()
+{
+    if (m_ended)
+        return;
+    m_prompts.holdFromNowOn();
+    runExit(false);
+    keepHeldMessages(heldMessagesFile(), m_prompts.held(), QDateTime::currentDateTime());
+    m_ended = true;
+    // Any window or box still open closes with the program.
+    QCoreApplication::quit();
+}
+
+bool MainWindow::runExit(bool userPresent)
 {
     if (fixedAlbumMode() && !m_refusedAlbumName) {
         bool content = false;
@@ -722,7 +796,7 @@ bool MainWindow::queryExit()
             m_album.setEdited(false);
         }
     }
-    if (m_album.isEdited()) {
+    if (m_album.isEdited() && userPresent) {
         const PromptAnswer answer = m_environment.prompts->ask(
             {QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None, PromptButtons::YesNo,
              PromptAnswer::No, caption()});
@@ -735,6 +809,10 @@ bool MainWindow::queryExit()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_ended) {
+        event->accept();
+        return;
+    }
     if (!queryExit()) {
         event->ignore();
         return;

@@ -2,6 +2,7 @@
 
 #include "album/album.h"
 #include "app/environment.h"
+#include "app/sessionprompts.h"
 #include "platform/folders.h"
 
 #include <QRectF>
@@ -95,6 +96,11 @@ public:
     // The exit: in the one-album mode the album is saved or removed; otherwise the
     // user is asked before unsaved edits are discarded. True when the program may end.
     bool queryExit();
+    // The exit at the end of the session (a logout, SIGTERM, SIGHUP): the same
+    // steps, but nothing waits for an answer. Unsaved edits outside the one-album
+    // mode are not asked about, and what the exit would have said is held and
+    // said at the next start. Then the program ends.
+    void endSession();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -102,6 +108,9 @@ protected:
 
 private:
     void startUp();
+    void showHeldMessages();
+    bool runExit(bool userPresent);
+    QString heldMessagesFile() const;
     void setupBanner();
     void setupPageView();
     void setupScrollBars();
@@ -119,12 +128,19 @@ private:
     void placeHoverMask(int command);
     void hideHoverMask();
     void openWithDesktop(const QUrl &url);
+    // Moves the keyboard focus to the page view when it is inside `leaving`, which
+    // the program is about to hide.
+    void parkFocusOutside(QWidget *leaving);
     void exportHtml();
     void setupWindowMessages();
     void print();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Environment m_environment;
+    // Every part of the window asks through this, so that at the end of a session
+    // nothing waits for an answer.
+    SessionPrompts m_prompts;
+    bool m_ended = false;
     Folders m_folders;
     std::unique_ptr<WorkFolderLock> m_workLock;
     Album m_album;

@@ -6,8 +6,10 @@
 #include "pictures/slotframe.h"
 #include "platform/units.h"
 
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 
 namespace rumika {
 
@@ -20,6 +22,36 @@ void makeWhite(QWidget *w)
     p.setColor(QPalette::Window, Qt::white);
     w->setPalette(p);
 }
+
+// The sheet's text boxes take text, from another box or another program, and
+// nothing else. Qt's boxes would take a photo dragged from the file manager as
+// text and type its path (or its file:// address) in; a slot's picture is no text
+// either. Such a drag is refused at every step, so the cursor shows that it cannot
+// be dropped there.
+class TextDropsOnly : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QMimeData *data = drop->mimeData();
+            if (data && !data->hasUrls() && !data->hasFormat(SlotFrame::SlotMimeType))
+                return false;
+            drop->ignore();
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
 
 } // namespace
 
@@ -69,6 +101,14 @@ PageSheet::PageSheet(int page, QWidget *parent)
         m_comments[k]->setObjectName(QStringLiteral("comment%1").arg(slot));
         makeWhite(m_comments[k]);
         units::setGeometryMm(m_comments[k], commentRect(k));
+    }
+
+    // A comment box receives drags on its viewport.
+    auto *textDrops = new TextDropsOnly(this);
+    m_title->installEventFilter(textDrops);
+    for (int k = 0; k < SlotsPerPage; ++k) {
+        m_slotTitles[k]->installEventFilter(textDrops);
+        m_comments[k]->viewport()->installEventFilter(textDrops);
     }
 }
 

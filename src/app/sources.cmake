@@ -7,6 +7,7 @@ list(APPEND RUMIKA_SOURCES
   app/homepage.h
   app/mainwindow.cpp app/mainwindow.h
   app/pagesheet.cpp app/pagesheet.h
+  app/sessionprompts.cpp app/sessionprompts.h
   app/sheetlayout.cpp app/sheetlayout.h
   app/toolbuttons.cpp app/toolbuttons.h
   app/windowmessages.cpp app/windowmessages.h

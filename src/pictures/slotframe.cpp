@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUuid>
 
 namespace rumika {
 
@@ -76,10 +77,18 @@ bool SlotFrame::showsPicture() const
     return m_picture->isVisibleTo(const_cast<SlotFrame *>(this));
 }
 
-QMimeData *SlotFrame::dragData(int slot)
+QByteArray SlotFrame::programId()
+{
+    // Random, so that no other running program, started at the same moment or on
+    // another machine showing on the same display, carries the same mark.
+    static const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    return id;
+}
+
+QMimeData *SlotFrame::dragData(int slot, const QByteArray &program)
 {
     auto *data = new QMimeData;
-    data->setData(SlotMimeType, QByteArray::number(slot));
+    data->setData(SlotMimeType, program + ' ' + QByteArray::number(slot));
     return data;
 }
 
@@ -87,8 +96,11 @@ int SlotFrame::draggedSlot(const QMimeData *data)
 {
     if (!data || !data->hasFormat(SlotMimeType))
         return -1;
+    const QList<QByteArray> parts = data->data(SlotMimeType).split(' ');
+    if (parts.size() != 2 || parts.at(0) != programId())
+        return -1;
     bool ok = false;
-    const int slot = data->data(SlotMimeType).toInt(&ok);
+    const int slot = parts.at(1).toInt(&ok);
     return ok && slot >= 0 && slot < 30 ? slot : -1;
 }
 
@@ -133,7 +145,9 @@ void SlotFrame::mouseDoubleClickEvent(QMouseEvent *event)
 
 bool SlotFrame::accepts(const QMimeData *data) const
 {
-    return data && (data->hasUrls() || draggedSlot(data) >= 0);
+    // A drag from anywhere but this program's slots is taken for what it carries:
+    // files are imported, anything else is refused.
+    return data && (draggedSlot(data) >= 0 || data->hasUrls());
 }
 
 void SlotFrame::dragEnterEvent(QDragEnterEvent *event)
@@ -151,6 +165,10 @@ void SlotFrame::dragMoveEvent(QDragMoveEvent *event)
 void SlotFrame::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
+    if (!accepts(data)) {
+        event->ignore();
+        return;
+    }
     const int source = draggedSlot(data);
     event->acceptProposedAction();
     if (source >= 0) {

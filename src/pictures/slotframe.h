@@ -28,11 +28,17 @@ public:
     SlotPicture *picture() const { return m_picture; }
     QWidget *inner() const { return m_inner; }
 
-    // The mime type of a picture dragged from one slot to another: it carries
-    // the source slot's number.
+    // The mime type of a picture dragged from one slot to another. It carries the
+    // source slot's number and the running program the drag comes from: another
+    // ルミカ on the same desktop offers the same type, and its slot numbers mean
+    // nothing here.
     static const QString SlotMimeType;
-    static QMimeData *dragData(int slot);
-    static int draggedSlot(const QMimeData *data);   // -1 when not a slot drag
+    // This running program's mark on its slot drags, made once per process.
+    static QByteArray programId();
+    static QMimeData *dragData(int slot, const QByteArray &program = programId());
+    // The slot of a drag from this program's own slots; -1 for any other drag, a
+    // slot picture from another program included.
+    static int draggedSlot(const QMimeData *data);
 
 Q_SIGNALS:
     // A mouse button went down on the frame; onPicture says it was over the picture.
@@ -41,7 +47,9 @@ Q_SIGNALS:
     // The left button went down on the picture (or a filled frame) and the mouse
     // moved far enough: the caller runs the drag.
     void dragStarted(int slot);
+    // Files dropped from the file manager or any other program.
     void filesDropped(int slot, const QMimeData *data);
+    // A picture of this program's own slot `source` dropped on `target`.
     void slotDropped(int target, int source);
 
 protected:

@@ -51,7 +51,11 @@ PromptAnswer QtPrompts::ask(const Prompt &prompt)
 
 QString QtPrompts::openFileName(const QString &title, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, title, folder, filter);
+    // A filter spells the text the user reads and then, in its last brackets,
+    // the patterns Qt matches ("ピクチャ (*.bmp;*.jpg) (*.bmp *.jpg)"): the dialog
+    // shows the text alone.
+    return QFileDialog::getOpenFileName(m_parent, title, folder, filter, nullptr,
+                                        QFileDialog::HideNameFilterDetails);
 }
 
 PromptAnswer ScriptedPrompts::ask(const Prompt &prompt)

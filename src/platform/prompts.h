@@ -33,7 +33,9 @@ public:
     virtual ~Prompts() = default;
     // Shows the message modally and returns the button pressed.
     virtual PromptAnswer ask(const Prompt &prompt) = 0;
-    // The open-file dialog; an empty text when the user cancels.
+    // The open-file dialog; an empty text when the user cancels. The filter is
+    // "text (patterns)": the text as the user reads it, with the patterns that
+    // Qt matches in the last brackets, separated by blanks.
     virtual QString openFileName(const QString &title, const QString &folder, const QString &filter) = 0;
 };
 

@@ -1,6 +1,8 @@
+#include "album/albumfile.h"
 #include "album/albumpanel.h"
 #include "album/albumstore.h"
 #include "album/workfiles.h"
+#include "app/commentbox.h"
 #include "app/toolbuttons.h"
 #include "pictures/slotactions.h"
 #include "app/pagesheet.h"
@@ -377,6 +379,38 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral(".filler"), QStringLiteral("a")}));
         QCOMPARE(QDir(f.dataFolder() + "a.files").entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("000")});
+    }
+
+    void albumFontThisComputerLacks_data()
+    {
+        QTest::addColumn<QString>("fontName");
+        QTest::newRow("the usual Windows font") << QStringLiteral("ＭＳ Ｐゴシック");
+        QTest::newRow("a font nobody has") << QStringLiteral("Nowhere Sans 7");
+    }
+    void albumFontThisComputerLacks()
+    {
+        QFETCH(QString, fontName);
+        WindowFixture f;
+        AlbumFileData data;
+        data.fontSize = QStringLiteral("10");
+        data.fontName = fontName;
+        data.comments[0] = QStringLiteral("海辺で");
+        data.titles[0] = QStringLiteral("夏");
+        writeFile(f.dataFolder() + QStringLiteral("made elsewhere"), writeAlbumFile(data));
+
+        throughPanel(f, OpenCommand, QStringLiteral("made elsewhere"));
+        QVERIFY2(f.prompts().asked().isEmpty(), qPrintable(f.prompts().askedTexts().join(u'|')));
+        QCOMPARE(f.album().fontName(), fontName);
+        QCOMPARE(f.album().comment(0), QStringLiteral("海辺で"));
+        // Shown in the page titles' font, which stands in for the Windows one.
+        const QString substitute = QFontInfo(f.window().sheet(0)->titleBox()->font()).family();
+        QCOMPARE(QFontInfo(f.window().sheet(0)->commentBox(0)->font()).family(), substitute);
+        QCOMPARE(QFontInfo(f.window().sheet(0)->slotTitleBox(0)->font()).family(), substitute);
+
+        f.album().setComment(1, QStringLiteral("二枚目"));
+        f.prompts().answer(PromptAnswer::Yes); // overwrite
+        throughPanel(f, SaveCommand, QStringLiteral("made elsewhere"));
+        QCOMPARE(readAlbumFile(readFile(f.dataFolder() + QStringLiteral("made elsewhere"))).data.fontName, fontName);
     }
 
     void saveCutShortIsFinishedOrUndone_data()

@@ -1,3 +1,4 @@
+#include "album/albumstore.h"
 #include "album/workfiles.h"
 #include "app/commentbox.h"
 #include "app/pagesheet.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -167,6 +169,40 @@ private Q_SLOTS:
         QTRY_VERIFY(second->hasFocus());
         QCOMPARE(units::geometryMm(first), firstNormal);
         QVERIFY(units::geometryMm(second).width() > secondNormal.width());
+    }
+
+    void fontListNamesEachFamilyOnce()
+    {
+        WindowFixture f;
+        QStringList listed;
+        for (int i = 0; i < f.window().fontList()->count(); ++i)
+            listed << f.window().fontList()->itemText(i);
+        for (const QString &name : std::as_const(listed)) {
+            QVERIFY2(!name.endsWith(u']'), qPrintable(name));
+            QVERIFY2(listed.count(name) == 1, qPrintable(name));
+        }
+        // A family that several foundries make is there under its own name.
+        for (const QString &family : QFontDatabase::families()) {
+            const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
+            if (bracket > 0)
+                QVERIFY2(listed.contains(family.left(bracket)), qPrintable(family));
+        }
+    }
+
+    void longSlotTitleShowsItsStartAfterLoading()
+    {
+        WindowFixture f;
+        const QString title = QStringLiteral("家族で出かけた夏の海辺の長い一日のこと、朝から晩まで");
+        f.album().setSlotTitle(4, title);
+        f.album().setName(QStringLiteral("long"));
+        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        f.restart();
+        f.album().setName(QStringLiteral("long"));
+        QVERIFY(f.window().store().load());
+        QLineEdit *box = f.window().sheet(1)->slotTitleBox(1);
+        QCOMPARE(box->text(), title);
+        QVERIFY(box->fontMetrics().horizontalAdvance(title) > box->width());
+        QCOMPARE(box->cursorPosition(), 0);
     }
 
     void albumFontAppliesToSlotTextsOnly()

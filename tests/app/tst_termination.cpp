@@ -1,5 +1,8 @@
+#include "app/mainwindow.h"
 #include "platform/textcodec.h"
+#include "fulldisk.h"
 #include "testhome.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +12,35 @@
 
 using namespace rumika;
 using namespace rumika::test;
+
+namespace {
+
+// A one-album-mode album "旅行" with a comment in its first slot.
+QString writeAlbum(const TestHome &home)
+{
+    const QString album = home.file(QStringLiteral("deva_Data/旅行"));
+    QStringList lines = {QStringLiteral("Ver10"), QStringLiteral("8"), QStringLiteral("IPAPGothic")};
+    for (int s = 0; s < 30; ++s)
+        lines << (s == 0 ? QStringLiteral("海辺で") : QString()) << QStringLiteral("[End]");
+    for (int s = 0; s < 30; ++s)
+        lines << QStringLiteral("%#$#$%");
+    for (int i = 0; i < 5; ++i)
+        lines << QString();
+    QDir().mkpath(home.file("deva_Data/旅行.files"));
+    if (!writeTextFile(album, lines))
+        qWarning("album not written");
+    return album;
+}
+
+bool anyContains(const QStringList &texts, const QString &part)
+{
+    for (const QString &text : texts)
+        if (text.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
 
 // The real program, ended by the system rather than by its close box: SIGTERM and
 // SIGHUP run the same exit, so an album of the one-album mode is saved, or removed
@@ -64,7 +96,83 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(album) && !QFile::exists(album + ".files"));
         QVERIFY(!QFile::exists(lock));
     }
+
+    // A session that ends while the disk is full: the save fails, and still the
+    // program ends at once, the old album whole; the next start says what failed.
+    void signalOnAFullDiskEndsAtOnce()
+    {
+        WindowFixture f;
+        FullDisk disk(f.dataFolder());
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system can be mounted here: ") + disk.whyNot()));
+        const QString album = writeAlbum(f.home());
+        const QByteArray before = readFile(album);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(RUMIKA_PROGRAM), {QStringLiteral("旅行")});
+        QVERIFY(program.waitForStarted());
+        // The window of this test holds the work folder, so the program takes a
+        // folder of its own, named by its process, and locks it as it starts.
+        const QString lock = f.home().file(QStringLiteral(".local/share/rumika/instance-%1/rumika.lock")
+                                               .arg(program.processId()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
+        disk.fill();
+
+        ::kill(pid_t(program.processId()), SIGTERM);
+        // Without a box waiting for an answer the program ends in moments; one
+        // that waited would never end.
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(readFile(album), before);
+
+        f.restart();
+        QVERIFY2(anyContains(f.prompts().askedTexts(), QStringLiteral("「旅行」を保存できませんでした")),
+                 qPrintable(f.prompts().askedTexts().join(u'|')));
+        QVERIFY(anyContains(f.prompts().askedTexts(), QStringLiteral("前回の終了時")));
+        // Said once, not at every start.
+        f.prompts().clear();
+        f.restart();
+        QVERIFY(f.prompts().asked().isEmpty());
+    }
+
+    // The exit the session's end runs, on the real window: nothing is asked, and
+    // what the ordinary exit would have said comes at the next start.
+    void sessionEndAsksNothing_data()
+    {
+        QTest::addColumn<bool>("fixedAlbum");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("one-album mode, a character the file cannot hold")
+            << true << QStringLiteral("保存できない文字は「?」に置き換えました");
+        QTest::newRow("unsaved edits of an ordinary album") << false << QString();
+    }
+    void sessionEndAsksNothing()
+    {
+        QFETCH(bool, fixedAlbum);
+        QFETCH(QString, said);
+        WindowFixture f;
+        const QString album = writeAlbum(f.home());
+        f.restart(fixedAlbum ? QStringLiteral("旅行") : QString());
+        f.album().setComment(1, QStringLiteral("波\U0001F30A"));
+        QVERIFY(f.album().isEdited());
+
+        f.window().endSession();
+        QVERIFY2(f.prompts().asked().isEmpty(), qPrintable(f.prompts().askedTexts().join(u'|')));
+        if (fixedAlbum)
+            QVERIFY(readFile(album).contains("\x94g?"));   // 波 and the "?"
+        QVERIFY(QDir(f.workFolder()).entryList({QStringLiteral("0??")}, QDir::Files).isEmpty());
+
+        f.restart();
+        if (said.isEmpty()) {
+            QVERIFY(f.prompts().asked().isEmpty());
+        } else {
+            QCOMPARE(f.prompts().asked().size(), 1);
+            QVERIFY(f.prompts().asked().first().text.contains(said));
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TerminationTest)
+QTEST_MAIN(TerminationTest)
 #include "tst_termination.moc"

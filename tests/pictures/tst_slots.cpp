@@ -10,9 +10,12 @@
 #include "userinput.h"
 #include "windowfixture.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 
@@ -349,6 +352,38 @@ private Q_SLOTS:
                                               QStringLiteral("全画面表示"),
                                               QStringLiteral("トモレへ画像を送る")}));
         QCOMPARE(visibleItems(0), QStringList{QStringLiteral("読込")});
+    }
+
+    void pictureDialogShowsItsFilterOnce()
+    {
+        TestHome home;
+        const QString folder = home.file(QStringLiteral("pictures"));
+        writeFile(folder + QStringLiteral("/IMG_0001.JPG"), "x");
+        writeFile(folder + QStringLiteral("/umi.png"), "x");
+        writeFile(folder + QStringLiteral("/memo.txt"), "x");
+        QtPrompts prompts;
+        QStringList filters;
+        QStringList listed;
+        whenModalShows(
+            [&](QWidget *w) {
+                auto *dialog = qobject_cast<QFileDialog *>(w);
+                QVERIFY(dialog);
+                auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(types);
+                for (int i = 0; i < types->count(); ++i)
+                    filters << types->itemText(i);
+                auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+                QVERIFY(view);
+                QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+                for (int row = 0; row < 2; ++row)
+                    listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                dialog->reject();
+            },
+            [&] { prompts.openFileName(QString(), folder, SlotActions::PictureFilter); });
+        QCOMPARE(filters, QStringList{QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico)")});
+        // Camera files are named in capitals.
+        listed.sort();
+        QCOMPARE(listed, (QStringList{QStringLiteral("IMG_0001.JPG"), QStringLiteral("umi.png")}));
     }
 
     void menuLoadUsesTheFileDate()
