@@ -24,6 +24,8 @@
 //   startup                  the rumika program until its window is shown (absolute)
 //   memory                   peak resident size of a fresh process with the thirty loaded
 
+#include "recordinglauncher.h"
+#include "scriptedprompts.h"
 #include "album/album.h"
 #include "album/albumfile.h"
 #include "album/albumstore.h"
@@ -32,8 +34,8 @@
 #include "app/pagesheet.h"
 #include "html/htmlexport.h"
 #include "pictures/fit.h"
-#include "pictures/slotactions.h"
-#include "pictures/slotframe.h"
+#include "app/slotactions.h"
+#include "app/slotframe.h"
 #include "pictures/slotgeometry.h"
 #include "platform/launcher.h"
 #include "platform/prompts.h"

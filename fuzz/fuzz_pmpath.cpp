@@ -2,7 +2,7 @@
 // first value names the data root; whatever the file holds, the data root found
 // is the drive root or a folder that exists, named by that first value.
 
-#include "album/valuereader.h"
+#include "platform/valuereader.h"
 #include "fuzzsupport.h"
 #include "platform/folders.h"
 #include "platform/textcodec.h"

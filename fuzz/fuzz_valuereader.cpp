@@ -2,7 +2,7 @@
 // printer choice, "pmpath.txt", the temporary print file). Any text must come to
 // an end in a bounded number of values, each made of the text's own characters.
 
-#include "album/valuereader.h"
+#include "platform/valuereader.h"
 #include "fuzzsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,6 +1,6 @@
 #include "album/albumfile.h"
 
-#include "album/valuereader.h"
+#include "platform/valuereader.h"
 #include "platform/textcodec.h"
 
 #include <QRegularExpression>

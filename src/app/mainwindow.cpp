@@ -1,16 +1,16 @@
 #include "app/mainwindow.h"
 
-#include "album/albumpanel.h"
+#include "app/albumpanel.h"
 #include "album/albumstore.h"
 #include "album/workfiles.h"
-#include "app/homepage.h"
+#include "platform/homepage.h"
 #include "app/toolbuttons.h"
 #include "app/windowmessages.h"
-#include "html/exportdialog.h"
+#include "app/exportdialog.h"
 #include "html/htmlexport.h"
 #include "platform/files.h"
 #include "print/copies.h"
-#include "print/printdialog.h"
+#include "app/printdialog.h"
 #include "print/printercanvas.h"
 #include "print/printjob.h"
 #include "platform/launcher.h"
@@ -18,9 +18,9 @@
 #include "app/commentbox.h"
 #include "app/emptyslotpicture.h"
 #include "app/pagesheet.h"
-#include "app/sheetlayout.h"
-#include "pictures/slotactions.h"
-#include "pictures/slotframe.h"
+#include "pictures/sheetlayout.h"
+#include "app/slotactions.h"
+#include "app/slotframe.h"
 #include "pictures/slotgeometry.h"
 #include "platform/prompts.h"
 #include "platform/translation.h"
@@ -539,7 +539,9 @@ void MainWindow::exportHtml()
     }
     HtmlExport job(m_album, m_folders.pictureFolder, specialFolder(SpecialFolder::Desktop),
                    *m_environment.prompts, caption(), this);
-    rumika::exportHtml(*m_exportDialog, job);
+    // The dialog asks for the title and the file name; cancelling it ends here.
+    if (m_exportDialog->ask())
+        job.run(m_exportDialog->title(), m_exportDialog->fileName());
 }
 
 void MainWindow::setupWindowMessages()

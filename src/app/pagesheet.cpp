@@ -2,8 +2,8 @@
 
 #include "album/album.h"
 #include "app/commentbox.h"
-#include "app/sheetlayout.h"
-#include "pictures/slotframe.h"
+#include "pictures/sheetlayout.h"
+#include "app/slotframe.h"
 #include "platform/units.h"
 
 #include <QDropEvent>

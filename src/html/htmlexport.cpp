@@ -1,7 +1,6 @@
 #include "html/htmlexport.h"
 
 #include "album/album.h"
-#include "html/exportdialog.h"
 #include "html/htmlpage.h"
 #include "html/jpegbands.h"
 #include "pictures/picturefile.h"
@@ -331,13 +330,6 @@ HtmlExport::PictureResult HtmlExport::writePicture(const PictureJob &job)
 void HtmlExport::tell(const QString &text, PromptIcon icon) const
 {
     m_prompts.ask({text, icon, PromptButtons::Ok, PromptAnswer::Ok, m_mainCaption});
-}
-
-bool exportHtml(ExportDialog &dialog, HtmlExport &job)
-{
-    if (!dialog.ask())
-        return false;
-    return job.run(dialog.title(), dialog.fileName());
 }
 
 } // namespace rumika

@@ -10,7 +10,6 @@ class QWidget;
 namespace rumika {
 
 class Album;
-class ExportDialog;
 
 // Writes the whole album as one HTML page with a folder of pictures in a folder
 // on the desktop:
@@ -61,10 +60,5 @@ private:
     QWidget *m_progressParent;
     QList<int> m_slotsWithoutPicture;
 };
-
-// What the toolbar's HTML button does: asks for the title and the file name in
-// the dialog and, unless the user cancels, runs the export with them. True when
-// the export was written.
-bool exportHtml(ExportDialog &dialog, HtmlExport &job);
 
 } // namespace rumika

@@ -1,6 +1,6 @@
 #include "pictures/slotgeometry.h"
 
-#include "app/sheetlayout.h"
+#include "pictures/sheetlayout.h"
 #include "pictures/fit.h"
 #include "platform/units.h"
 

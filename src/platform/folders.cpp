@@ -1,6 +1,6 @@
 #include "platform/folders.h"
 
-#include "album/valuereader.h"
+#include "platform/valuereader.h"
 #include "platform/textcodec.h"
 
 #include <QDir>

@@ -16,17 +16,4 @@ bool DesktopLauncher::startDetached(const QString &program, const QStringList &a
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
-bool RecordingLauncher::openUrl(const QUrl &url)
-{
-    opened.append(url);
-    return succeed;
-}
-
-bool RecordingLauncher::startDetached(const QString &program, const QStringList &arguments,
-                                      const QString &workingFolder)
-{
-    started.append({program, arguments, workingFolder});
-    return succeed;
-}
-
 } // namespace rumika

@@ -2,8 +2,8 @@
 
 #include "album/album.h"
 #include "album/albumfile.h"
-#include "album/valuereader.h"
-#include "app/sheetlayout.h"
+#include "platform/valuereader.h"
+#include "pictures/sheetlayout.h"
 #include "pictures/picturefile.h"
 #include "pictures/slotgeometry.h"
 #include "platform/prompts.h"

@@ -5,6 +5,7 @@
 //
 //   savechild DATAFOLDER WORKFOLDER ALBUMNAME SEED
 
+#include "scriptedprompts.h"
 #include "album/album.h"
 #include "album/albumstore.h"
 #include "crashalbums.h"

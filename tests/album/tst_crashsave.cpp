@@ -1,3 +1,4 @@
+#include "scriptedprompts.h"
 #include "album/albumfile.h"
 #include "album/albumstore.h"
 #include "album/workfiles.h"

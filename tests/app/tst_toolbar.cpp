@@ -1,10 +1,10 @@
-#include "album/albumpanel.h"
+#include "app/albumpanel.h"
 #include "album/workfiles.h"
-#include "app/homepage.h"
+#include "platform/homepage.h"
 #include "app/pagesheet.h"
 #include "app/toolbuttons.h"
-#include "html/exportdialog.h"
-#include "pictures/slotframe.h"
+#include "app/exportdialog.h"
+#include "app/slotframe.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QScrollBar>
+#include <QDir>
 #include <QTest>
 
 using namespace rumika;
@@ -168,13 +169,17 @@ private Q_SLOTS:
     void htmlCommandAsksForNames()
     {
         WindowFixture f;
+        const QString desktop = f.home().file(QStringLiteral("Desktop"));
+        const QStringList before = QDir(desktop).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         whenModalShows(
             [](QWidget *w) {
                 QVERIFY(qobject_cast<ExportDialog *>(w));
                 QTest::keyClick(w, Qt::Key_Escape);
             },
             [&] { click(f, HtmlCommand); });
+        // Cancelled: nothing written, nothing said.
         QVERIFY(f.prompts().asked().isEmpty());
+        QCOMPARE(QDir(desktop).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
     void hoverHighlightFollowsThePointer()

@@ -1,5 +1,5 @@
+#include "scriptedprompts.h"
 #include "album/album.h"
-#include "html/exportdialog.h"
 #include "html/htmlexport.h"
 #include "html/jpegbands.h"
 #include "pictures/picturefile.h"
@@ -113,7 +113,6 @@ private Q_SLOTS:
     void failedWriteIsNoSuccess_data();
     void failedWriteIsNoSuccess();
     void characterWithoutCp932IsReported();
-    void dialogLeadsToTheExport();
     void largeJpegIsWrittenInBands_data();
     void largeJpegIsWrittenInBands();
     void bandsWriteWhatTheWholePictureWrites_data();
@@ -460,32 +459,6 @@ void TestHtmlExport::characterWithoutCp932IsReported()
     QCOMPARE(m_prompts.asked().size(), 2);
     QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Information);
     QCOMPARE(m_prompts.asked().last(), success(QStringLiteral("t")));
-}
-
-void TestHtmlExport::dialogLeadsToTheExport()
-{
-    ExportDialog dialog;
-    HtmlExport job(*m_album, m_home->file(QStringLiteral("work")), desktop(), m_prompts, Caption);
-    const QStringList before = tree(m_home->path());
-
-    // Cancel: nothing written, nothing said.
-    QTimer::singleShot(0, &dialog, [&] {
-        dialog.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("旅"));
-        dialog.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("tabi"));
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-    });
-    QVERIFY(!exportHtml(dialog, job));
-    QCOMPARE(tree(m_home->path()), before);
-    QVERIFY(m_prompts.asked().isEmpty());
-
-    // Create with the texts left from last time.
-    QTimer::singleShot(0, &dialog, [&] {
-        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("CommandPrt0")), Qt::LeftButton);
-    });
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportHtml(dialog, job));
-    QVERIFY(QFileInfo::exists(desktop(QStringLiteral("旅/tabi.htm"))));
-    QCOMPARE(m_prompts.asked(), QList<Prompt>{success(QStringLiteral("旅"))});
 }
 
 void TestHtmlExport::largeJpegIsWrittenInBands_data()

@@ -1,8 +1,9 @@
+#include "scriptedprompts.h"
 #include "album/album.h"
 #include "platform/prompts.h"
 #include "platform/units.h"
 #include "print/printjob.h"
-#include "print/recordingcanvas.h"
+#include "recordingcanvas.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/mainwindow.h"
-#include "platform/launcher.h"
-#include "platform/prompts.h"
+#include "recordinglauncher.h"
+#include "scriptedprompts.h"
 #include "testhome.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "album/valuereader.h"
+#include "platform/valuereader.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/sheetlayout.h"
+#include "pictures/sheetlayout.h"
 
 #include "platform/numbers.h"
 

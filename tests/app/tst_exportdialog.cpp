@@ -1,4 +1,4 @@
-#include "html/exportdialog.h"
+#include "app/exportdialog.h"
 #include "platform/units.h"
 
 #include <QInputMethodEvent>

@@ -1,4 +1,4 @@
-#include "pictures/fullscreenview.h"
+#include "app/fullscreenview.h"
 
 #include "pictures/fit.h"
 #include "platform/units.h"

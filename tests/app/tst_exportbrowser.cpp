@@ -1,6 +1,6 @@
 #include "app/pagesheet.h"
 #include "app/toolbuttons.h"
-#include "pictures/slotframe.h"
+#include "app/slotframe.h"
 #include "platform/folders.h"
 #include "testpictures.h"
 #include "userinput.h"

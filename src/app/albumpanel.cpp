@@ -1,4 +1,4 @@
-#include "album/albumpanel.h"
+#include "app/albumpanel.h"
 
 #include "album/album.h"
 #include "album/albumstore.h"

@@ -1,6 +1,6 @@
 #include "album/workfiles.h"
 #include "app/pagesheet.h"
-#include "pictures/slotframe.h"
+#include "app/slotframe.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"

@@ -1,4 +1,4 @@
-#include "pictures/slotframe.h"
+#include "app/slotframe.h"
 
 #include "pictures/slotgeometry.h"
 #include "platform/units.h"

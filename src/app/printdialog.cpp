@@ -1,6 +1,6 @@
-#include "print/printdialog.h"
+#include "app/printdialog.h"
 
-#include "album/valuereader.h"
+#include "platform/valuereader.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "platform/units.h"

@@ -1,6 +1,7 @@
+#include "scriptedprompts.h"
 #include "album/album.h"
 #include "platform/prompts.h"
-#include "print/printdialog.h"
+#include "app/printdialog.h"
 #include "print/printercanvas.h"
 #include "print/printjob.h"
 

@@ -1,7 +1,8 @@
+#include "scriptedprompts.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "platform/units.h"
-#include "print/printdialog.h"
+#include "app/printdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
