@@ -26,12 +26,14 @@
 
 #include "recordinglauncher.h"
 #include "scriptedprompts.h"
+#include "findwidget.h"
 #include "album/album.h"
 #include "album/albumfile.h"
 #include "album/albumstore.h"
 #include "album/workfiles.h"
 #include "app/mainwindow.h"
 #include "app/pagesheet.h"
+#include "app/pictureprogress.h"
 #include "html/htmlexport.h"
 #include "pictures/fit.h"
 #include "app/slotactions.h"
@@ -202,7 +204,7 @@ public:
     QString dataFolder() const { return m_window->folders().dataFolder; }
     SlotFrame *frame(int slot) const
     {
-        return m_window->sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
+        return rumika::test::widget<SlotFrame>(*m_window, "slotFrame", slot);
     }
     // Lets every queued event and paint through and paints the window now.
     void settle()
@@ -424,7 +426,7 @@ void Bench::importPhoto()
 {
     const QString photo = photoPath(m_photos, 1);
     const int slot = 4; // the middle slot of the second page, shown beside the first
-    m_bench->window().horizontalBar()->setValue(pageOfSlot(slot));
+    rumika::test::widget<QScrollBar>(m_bench->window(), "horizontalBar")->setValue(pageOfSlot(slot));
     m_bench->settle();
     SlotFrame *frame = m_bench->frame(slot);
     const QString scratch = m_home.scratch(QStringLiteral("import"));
@@ -500,9 +502,9 @@ void Bench::saveAlbum()
         // A new name each time, so no overwrite question comes between.
         const QString name = QStringLiteral("bench-save-%1").arg(i);
         m_bench->album().setName(name);
-        AlbumStore::SaveResult result = AlbumStore::SaveResult::Failed;
-        program.push_back(timeProgram([&] { result = m_bench->window().store().save(); }));
-        if (result != AlbumStore::SaveResult::Saved)
+        SaveReport report;
+        program.push_back(timeProgram([&] { report = m_bench->window().store().save(); }));
+        if (report.outcome != SaveReport::Outcome::Saved)
             note(QStringLiteral("  ! save failed"));
         m_bench->window().store().remove(name);
 
@@ -529,8 +531,9 @@ void Bench::exportAlbum()
     for (int i = 0; i < m_runs; ++i) {
         const QString scratch = m_home.scratch(QStringLiteral("export")); // see saveAlbum
         const QString title = QStringLiteral("bench-export-%1").arg(i);
-        HtmlExport job(m_bench->album(), m_bench->workFolder(), desktop, m_bench->prompts(),
-                       m_bench->window().caption(), &m_bench->window());
+        HtmlExport job(m_bench->album(), m_bench->workFolder(), desktop);
+        // The window's own progress display, as the toolbar's export shows it.
+        PictureProgress progress(&m_bench->window(), m_bench->window().caption());
 
         // While the export runs, a timer on this thread notes how long the event
         // loop was kept waiting and whether the progress dialog was up.
@@ -546,11 +549,12 @@ void Bench::exportAlbum()
                 ++ticksWithProgress;
         });
         bool written = false;
-        m_bench->prompts().answer(PromptAnswer::Ok);
         program.push_back(timeProgram([&] {
             sinceTick.start();
             watch.start();
-            written = job.run(title, QStringLiteral("album"));
+            const ExportReport report =
+                job.run(title, QStringLiteral("album"), PngPictures::Convert, &progress);
+            written = report.outcome == ExportReport::Outcome::Exported;
             watch.stop();
         }));
         const int pictures = int(QDir(desktop + '/' + title + QStringLiteral("/album.files")).entryList(QDir::Files).size());
@@ -610,10 +614,9 @@ void Bench::printAlbum()
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             PrinterCanvas canvas(&printer);
-            PrintJob job(m_bench->album(), canvas, m_bench->prompts());
+            PrintJob job(m_bench->album(), canvas);
             job.setWorkFolder(m_bench->workFolder());
             job.setCurrentPage(m_bench->window().currentPage());
-            job.setCaption(m_bench->window().caption());
             job.printAlbum(PrintOptions{});
         }));
         pdfSize = QFileInfo(pdf).size();

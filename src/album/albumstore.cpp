@@ -5,27 +5,21 @@
 #include "album/workfiles.h"
 #include "pictures/picturefile.h"
 #include "pictures/slotpictureloader.h"
+#include "platform/batchrunner.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "platform/prompts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentMap>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace rumika {
 
 namespace {
-
-const QString NotFoundText = QStringLiteral("ファイルがありません");
-const QString OpenTitle = QStringLiteral("開く");
-const QString SaveTitle = QStringLiteral("保存");
 
 // The journal of a save under way lies in the album's picture folder, where the
 // album list does not show it. It holds the hash of the new album file, then one
@@ -95,12 +89,12 @@ void removeUnrenamedText(const QString &dataFolder, const QString &name, const Q
     }
 }
 
+// One slot's picture as an open reads it.
 struct LoadedSlot
 {
-    int slot = 0;
     bool present = false;     // the album has a file for the slot
     std::optional<SlotPictureData> picture;
-    bool copied = false;
+    bool copied = false; // and it is the slot's work picture now
 };
 
 } // namespace
@@ -157,14 +151,6 @@ bool AlbumStore::exists(const QString &name) const
     return isPlainFileName(name) && QFileInfo(albumFile(name)).isFile();
 }
 
-void AlbumStore::tellSaveFailed(const QString &name) const
-{
-    m_context.prompts->ask({QStringLiteral("アルバム「%1」を保存できませんでした。\n"
-                                           "保存先のフォルダの空き容量と書き込みの権限を確かめて下さい。")
-                                .arg(name),
-                            PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, SaveTitle});
-}
-
 void AlbumStore::recoverInterruptedSave(const QString &name) const
 {
     if (!isPlainFileName(name))
@@ -210,41 +196,42 @@ void AlbumStore::recoverInterruptedSave(const QString &name) const
         QFile::remove(folder + '/' + slotFileName(s) + NewSuffix);
 }
 
-AlbumStore::SaveResult AlbumStore::save()
+QString AlbumStore::settleName()
 {
     Album &album = *m_context.album;
-    QString name = album.name();
-    if (!m_context.fixedAlbumMode && albumNameNeedsWidening(name)) {
-        name = widenAlbumName(name);
-        album.setName(name);
-    }
-    if (!isPlainFileName(name)) {
-        tellSaveFailed(name);
-        return SaveResult::Failed;
-    }
-    if (!m_context.fixedAlbumMode && exists(name)) {
-        const PromptAnswer answer = m_context.prompts->ask(
-            {name + QStringLiteral(" は既に存在します。上書き保存しますか？"), PromptIcon::Warning,
-             PromptButtons::YesNo, PromptAnswer::Yes, SaveTitle});
-        if (answer != PromptAnswer::Yes)
-            return SaveResult::Declined;
-    }
+    const QString name = album.name();
+    if (m_context.fixedAlbumMode || !albumNameNeedsWidening(name))
+        return name;
+    album.setName(widenAlbumName(name));
+    return album.name();
+}
+
+bool AlbumStore::savingReplaces(const QString &name) const
+{
+    return !m_context.fixedAlbumMode && exists(name);
+}
+
+SaveReport AlbumStore::save()
+{
+    Album &album = *m_context.album;
+    SaveReport report;
+    const QString name = settleName();
+    report.name = name;
+    if (!isPlainFileName(name))
+        return report;
 
     const QString folder = albumFilesFolder(name);
     // A journal the recovery had to keep names pictures still to be moved; a new
     // save over it would drop them.
     auto journalLeft = [&] { return QFile::exists(folder + '/' + JournalName); };
     recoverInterruptedSave(name);
-    if (journalLeft()) {
-        tellSaveFailed(name);
-        return SaveResult::Failed;
-    }
+    if (journalLeft())
+        return report;
     auto failed = [&] {
         for (int s = 0; s < SlotCount; ++s)
             QFile::remove(folder + '/' + slotFileName(s) + NewSuffix);
         QFile::remove(folder + '/' + JournalName);
-        tellSaveFailed(name);
-        return SaveResult::Failed;
+        return report;
     };
     const bool newFolder = !QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder))
@@ -294,36 +281,28 @@ AlbumStore::SaveResult AlbumStore::save()
     if (journalLeft()) {
         // A picture could not take its place: the journal and the copies stay
         // for the next open to finish, and the album stays marked as edited.
-        tellSaveFailed(name);
-        return SaveResult::Failed;
+        return report;
     }
 
     album.setEdited(false);
-    if (replaced) {
-        m_context.prompts->ask({QStringLiteral("アルバム「%1」を保存しました。\n"
-                                               "保存できない文字は「?」に置き換えました。")
-                                    .arg(name),
-                                PromptIcon::Information, PromptButtons::Ok, PromptAnswer::Ok, SaveTitle});
-    }
-    return SaveResult::Saved;
+    report.outcome = SaveReport::Outcome::Saved;
+    report.charactersReplaced = replaced;
+    return report;
 }
 
-bool AlbumStore::load()
+LoadReport AlbumStore::load()
 {
     Album &album = *m_context.album;
+    LoadReport report;
     const QString name = album.name();
-    if (!exists(name)) {
-        m_context.prompts->ask({NotFoundText, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
-                                OpenTitle});
-        return false;
-    }
+    report.name = name;
+    if (!exists(name))
+        return report;
     recoverInterruptedSave(name);
     QFile file(albumFile(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_context.prompts->ask({NotFoundText, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
-                                OpenTitle});
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return report;
+    report.outcome = LoadReport::Outcome::Loaded;
     const AlbumFileReadResult read = readAlbumFile(file.readAll());
     file.close();
     bool damaged = read.damaged;
@@ -355,41 +334,42 @@ bool AlbumStore::load()
 
     clearWorkFiles(m_context.workFolder);
 
-    // Both cores decode: each picture is read at the size its slot shows it and
-    // copied to its work picture.
+    // Each picture is read at the size its slot shows it and copied to its work
+    // picture, on every core; each slot takes its picture as it comes, in slot
+    // order. The results are small, so every slot may be started at once.
     const QString folder = albumFilesFolder(name);
-    std::vector<LoadedSlot> loadedSlots(data.slotCount);
-    for (int s = 0; s < data.slotCount; ++s)
-        loadedSlots[s].slot = s;
     const qreal dpr = m_context.devicePixelRatio;
     const QString workFolder = m_context.workFolder;
-    QtConcurrent::blockingMap(loadedSlots, [&folder, &workFolder, dpr](LoadedSlot &loaded) {
-        const QString stored = folder + '/' + slotFileName(loaded.slot);
+    const auto readSlot = [folder, workFolder, dpr](qsizetype s) {
+        const int slot = int(s);
+        LoadedSlot loaded;
+        const QString stored = folder + '/' + slotFileName(slot);
         if (!QFileInfo(stored).isFile())
-            return;
+            return loaded;
         loaded.present = true;
         const PictureRoute route = isPngFile(stored) ? PictureRoute::Png : PictureRoute::Loader;
         loaded.picture = loadSlotPicture(stored, route, dpr);
         if (loaded.picture)
-            loaded.copied = copyFileReplacing(stored, workPicturePath(workFolder, loaded.slot));
-    });
-    for (const LoadedSlot &loaded : loadedSlots) {
-        if (loaded.picture && loaded.copied) {
-            album.setPicture(loaded.slot, loaded.picture->image, loaded.picture->naturalSize);
+            loaded.copied = copyFileReplacing(stored, workPicturePath(workFolder, slot));
+        return loaded;
+    };
+    BatchRunner<LoadedSlot> batch(data.slotCount, data.slotCount, nullptr, readSlot);
+    for (int s = 0; s < data.slotCount; ++s) {
+        const std::optional<LoadedSlot> loaded = batch.next();
+        if (loaded && loaded->picture && loaded->copied) {
+            album.setPicture(s, loaded->picture->image, loaded->picture->naturalSize);
         } else {
-            album.clearPicture(loaded.slot);
-            damaged = damaged || loaded.present;
+            album.clearPicture(s);
+            // A batch stopped by the program quitting reads no more pictures.
+            const bool present =
+                loaded ? loaded->present : QFileInfo(folder + '/' + slotFileName(s)).isFile();
+            damaged = damaged || present;
         }
     }
 
     album.setEdited(false);
-    if (damaged) {
-        m_context.prompts->ask({QStringLiteral("アルバム「%1」の一部を読み込めませんでした。\n"
-                                               "読み込めたところまでを開きました。")
-                                    .arg(name),
-                                PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, OpenTitle});
-    }
-    return true;
+    report.damaged = damaged;
+    return report;
 }
 
 void AlbumStore::remove(const QString &name) const

@@ -6,7 +6,6 @@
 namespace rumika {
 
 class Album;
-class Prompts;
 
 // The name check of a save: a name holding any of \ / : , ; * ? < > | or a
 // double quote is turned whole into full-width characters (the backslash into
@@ -14,37 +13,63 @@ class Prompts;
 bool albumNameNeedsWidening(const QString &name);
 QString widenAlbumName(const QString &name);
 
+// What a save did. A save that failed leaves the album marked as edited and
+// the album on disk as it was.
+struct SaveReport
+{
+    enum class Outcome { Saved, Failed };
+    Outcome outcome = Outcome::Failed;
+    QString name; // the album's name as saved, widened where it had to be
+    // Saved, with characters the album file cannot hold written as "?".
+    bool charactersReplaced = false;
+};
+
+// What an open did.
+struct LoadReport
+{
+    enum class Outcome { NotFound, Loaded };
+    Outcome outcome = Outcome::NotFound;
+    QString name;
+    // Loaded as far as it could be read: part of the text or a picture could
+    // not be read.
+    bool damaged = false;
+};
+
 // Saving, opening and deleting albums in the data folder: the album text file
 // named like the album, and beside it the folder name + ".files" with one file
-// per slot picture. It works on the album model and the work pictures; the
-// questions and messages go through the prompt service.
+// per slot picture. It works on the album model and the work pictures, asks
+// nothing and says nothing: each save and open returns a report, which the
+// window turns into its messages.
 class AlbumStore
 {
 public:
     struct Context
     {
         Album *album = nullptr;
-        Prompts *prompts = nullptr;
         QString dataFolder;        // with a trailing separator
         QString workFolder;        // where the work pictures are
         bool fixedAlbumMode = false;
         qreal devicePixelRatio = 1.0;
     };
 
-    enum class SaveResult { Saved, Declined, Failed };
-
     explicit AlbumStore(const Context &context);
 
-    // Writes the album under its name. Outside the one-album mode the name is
-    // checked (and widened) and an existing album is only replaced when the user
-    // agrees. A save never destroys the album it replaces: pictures are copied
-    // first, the text file is replaced whole, and a save cut short by a crash is
-    // finished or undone at the next open. A failure is reported and leaves the
-    // album marked as edited.
-    SaveResult save();
-    // Reads the album named like the album's name into the model. False when it
-    // does not exist (the user is told) .
-    bool load();
+    // The name a save writes the album under. Outside the one-album mode a name
+    // holding characters a file name cannot (see albumNameNeedsWidening) is
+    // widened first, and the album takes the widened name.
+    QString settleName();
+    // Whether saving under the name replaces an album the user is to be asked
+    // about first: outside the one-album mode, one that exists.
+    bool savingReplaces(const QString &name) const;
+
+    // Writes the album under its settled name, replacing what stands there. A
+    // save never destroys the album it replaces: pictures are copied first, the
+    // text file is replaced whole, and a save cut short by a crash is finished
+    // or undone at the next open. A failure leaves the album marked as edited.
+    SaveReport save();
+    // Reads the album named like the album's name into the model, decoding its
+    // pictures at slot size on the batch runner while the windows stay painted.
+    LoadReport load();
     // Removes an album's text file and picture folder; whatever is missing or
     // cannot be removed is passed over.
     void remove(const QString &name) const;
@@ -58,8 +83,6 @@ public:
     void recoverInterruptedSave(const QString &name) const;
 
 private:
-    void tellSaveFailed(const QString &name) const;
-
     Context m_context;
 };
 

@@ -2,6 +2,7 @@
 
 #include "album/album.h"
 #include "album/albumstore.h"
+#include "app/reportmessages.h"
 #include "platform/prompts.h"
 #include "platform/units.h"
 
@@ -130,11 +131,21 @@ void AlbumPanel::openOrSave()
     if (m_nameBox->text().isEmpty())
         return;
     if (m_mainButton->text().contains(OpenCaption))
-        m_store.load();
+        tellLoad(m_prompts, m_store.load());
     else
-        m_store.save();
+        save();
     closePanel();
     refreshList();
+}
+
+void AlbumPanel::save()
+{
+    // The name is settled first, so the question names the album as it will be
+    // saved; an album is only replaced when the user agrees.
+    const QString name = m_store.settleName();
+    if (m_store.savingReplaces(name) && !askOverwrite(m_prompts, name))
+        return;
+    tellSave(m_prompts, m_store.save());
 }
 
 void AlbumPanel::closePanel()

@@ -53,6 +53,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Saves under the name in the box, asking before an album is replaced.
+    void save();
+
     Album &m_album;
     AlbumStore &m_store;
     Prompts &m_prompts;

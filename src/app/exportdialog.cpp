@@ -64,41 +64,43 @@ ExportDialog::ExportDialog(QWidget *parent)
     create->setObjectName(QStringLiteral("CommandPrt0"));
     create->setGeometry(units::twipsToPx(1920, 2520, 1215, 375));
     create->setDefault(true);
-    connect(create, &QPushButton::clicked, this, [this] { choose(0); });
+    connect(create, &QPushButton::clicked, this, [this] { choose(Outcome::Create); });
 
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("CommandPrt1"));
     cancel->setGeometry(units::twipsToPx(3240, 2520, 1215, 375));
-    connect(cancel, &QPushButton::clicked, this, [this] { choose(1); });
+    connect(cancel, &QPushButton::clicked, this, [this] { choose(Outcome::Cancel); });
 }
 
-bool ExportDialog::ask()
+ExportDialog::Outcome ExportDialog::ask()
 {
     // Centred on the screen rather than on the main window; moving the dialog
     // first keeps QDialog from placing it over its parent.
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
-    exec();
-    return m_result != QLatin1String("1");
+    // exec() also returns, without a closing of the dialog's own, when the
+    // program's event loops quit under it (the session ending): that is no
+    // create, whatever the last opening ended with.
+    return exec() == QDialog::Accepted ? Outcome::Create : Outcome::Cancel;
 }
 
 QString ExportDialog::title() const { return m_title->text(); }
 QString ExportDialog::fileName() const { return m_fileName->text(); }
 
-void ExportDialog::reject() { choose(1); }
+void ExportDialog::reject() { choose(Outcome::Cancel); }
 
 void ExportDialog::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    choose(1);
+    choose(Outcome::Cancel);
 }
 
-void ExportDialog::choose(int button)
+void ExportDialog::choose(Outcome outcome)
 {
-    m_result = QString::number(button);
+    m_outcome = outcome;
     // done() only hides the dialog; it is never destroyed, so the texts stay.
-    done(button == 0 ? QDialog::Accepted : QDialog::Rejected);
+    done(outcome == Outcome::Create ? QDialog::Accepted : QDialog::Rejected);
 }
 
 } // namespace rumika

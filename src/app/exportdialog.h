@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QCloseEvent;
 class QLineEdit;
@@ -23,17 +24,21 @@ class ExportDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // How the dialog was closed: "作成", or a cancel (the cancel button, Esc or
+    // the close box).
+    enum class Outcome { Create, Cancel };
+    Q_ENUM(Outcome)
+
     explicit ExportDialog(QWidget *parent = nullptr);
 
     // Shows the dialog modally, centred on the screen, until the user creates or
-    // cancels. True unless the result is "1" (cancel).
-    bool ask();
+    // cancels, and returns which.
+    Outcome ask();
 
     QString title() const;
     QString fileName() const;
-    // "0" after create, "1" after cancel (the cancel button, Esc or the close
-    // box), "*" before the first use.
-    QString resultText() const { return m_result; }
+    // How the dialog last closed; nothing before the first use.
+    std::optional<Outcome> outcome() const { return m_outcome; }
 
     // Esc: the same as the cancel button.
     void reject() override;
@@ -43,11 +48,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void choose(int button);
+    void choose(Outcome outcome);
 
     QLineEdit *m_title;
     QLineEdit *m_fileName;
-    QString m_result = QStringLiteral("*");
+    std::optional<Outcome> m_outcome;
 };
 
 } // namespace rumika

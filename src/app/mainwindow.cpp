@@ -7,6 +7,8 @@
 #include "app/toolbuttons.h"
 #include "app/windowmessages.h"
 #include "app/exportdialog.h"
+#include "app/pictureprogress.h"
+#include "app/reportmessages.h"
 #include "html/htmlexport.h"
 #include "platform/files.h"
 #include "print/copies.h"
@@ -124,7 +126,7 @@ void MainWindow::startUp()
 
     if (fixedAlbumMode()) {
         const QString name = m_environment.albumNameArgument;
-        for (int command : {NewCommand, SaveCommand, OpenCommand})
+        for (Command command : {Command::New, Command::Save, Command::Open})
             toolButton(command)->hide();
         m_album.setName(name);
         m_panel->nameBox()->setEnabled(false);
@@ -139,7 +141,7 @@ void MainWindow::startUp()
                                         PromptIcon::Critical, PromptButtons::Ok, PromptAnswer::Ok,
                                         MainCaption});
         } else if (m_store->exists(name)) {
-            m_store->load();
+            tellLoad(*m_environment.prompts, m_store->load());
         }
     }
 
@@ -355,18 +357,18 @@ void MainWindow::setupToolbar()
 {
     struct Button
     {
-        int command;
+        Command command;
         const char *toolTip;
         int left;
     };
-    const Button buttons[] = {{NewCommand, "新規", 0},
-                              {OpenCommand, "開く", 720},
-                              {SaveCommand, "保存", 1440},
-                              {PrintCommand, "印刷", 2160},
-                              {PicturesCommand, "マイ ピクチャを開く", 2880},
-                              {HtmlCommand, "hrm作成", 3600},
-                              {HomePageCommand, "Pelimoホームページへアクセスします", 9480},
-                              {ManualCommand, "説明書", 10200}};
+    const Button buttons[] = {{Command::New, "新規", 0},
+                              {Command::Open, "開く", 720},
+                              {Command::Save, "保存", 1440},
+                              {Command::Print, "印刷", 2160},
+                              {Command::Pictures, "マイ ピクチャを開く", 2880},
+                              {Command::Html, "hrm作成", 3600},
+                              {Command::HomePage, "Pelimoホームページへアクセスします", 9480},
+                              {Command::Manual, "説明書", 10200}};
     for (const Button &b : buttons) {
         auto *button = new ToolButton(b.command, commandIcon(b.command), QString::fromUtf8(b.toolTip), this);
         button->setGeometry(units::twipsToPx(b.left, 240, 720, 720));
@@ -375,7 +377,9 @@ void MainWindow::setupToolbar()
         m_buttons.append(button);
     }
     m_mainMask = new HoverMask(this);
+    m_mainMask->setObjectName(QStringLiteral("mainHoverMask"));
     m_mainMask->setGeometry(units::twipsToPx(0, 0, 615, 495));
+    m_placedMask = m_mainMask;
 
     // Moving over the background hides the highlight.
     for (QWidget *w : std::initializer_list<QWidget *>{this, m_pageView, m_banner, m_band}) {
@@ -398,7 +402,6 @@ void MainWindow::setupAlbumPanel()
 {
     AlbumStore::Context context;
     context.album = &m_album;
-    context.prompts = m_environment.prompts;
     context.dataFolder = m_folders.dataFolder;
     context.workFolder = m_folders.pictureFolder;
     context.fixedAlbumMode = fixedAlbumMode();
@@ -408,13 +411,14 @@ void MainWindow::setupAlbumPanel()
     m_panel = new AlbumPanel(m_album, *m_store, *m_environment.prompts, m_folders.dataFolder, this);
     m_panel->move(0, 0);
     connect(m_panel, &AlbumPanel::closing, this, [this] { parkFocusOutside(m_panel); });
-    auto *close = new ToolButton(ClosePanelCommand, commandIcon(ClosePanelCommand),
+    auto *close = new ToolButton(Command::ClosePanel, commandIcon(Command::ClosePanel),
                                  QStringLiteral("閉じる"), m_panel);
     close->setGeometry(units::twipsToPx(3840, 0, 720, 720));
     connect(close, &ToolButton::clicked, this, &MainWindow::runCommand);
     connect(close, &ToolButton::hovered, this, &MainWindow::placeHoverMask);
     m_buttons.append(close);
     m_panelMask = new HoverMask(m_panel);
+    m_panelMask->setObjectName(QStringLiteral("panelHoverMask"));
     m_panelMask->setGeometry(units::twipsToPx(0, 0, 615, 495));
     for (QWidget *w : std::initializer_list<QWidget *>{m_panel, m_panel->heading()}) {
         w->setMouseTracking(true);
@@ -427,7 +431,7 @@ SlotFrame *MainWindow::slotFrame(int slot) const
     return m_sheets.at(pageOfSlot(slot))->frame(positionOfSlot(slot));
 }
 
-ToolButton *MainWindow::toolButton(int command) const
+ToolButton *MainWindow::toolButton(Command command) const
 {
     for (ToolButton *b : m_buttons)
         if (b->command() == command)
@@ -435,18 +439,18 @@ ToolButton *MainWindow::toolButton(int command) const
     return nullptr;
 }
 
-void MainWindow::placeHoverMask(int command)
+void MainWindow::placeHoverMask(Command command)
 {
-    m_hoverMaskIndex = command == ClosePanelCommand ? 2 : 0;
-    HoverMask *mask = hoverMask(m_hoverMaskIndex);
-    mask->setGeometry(toolButton(command)->geometry());
-    mask->show();
-    mask->raise();
+    // The panel's close button lies on the album panel, under the panel's own mask.
+    m_placedMask = command == Command::ClosePanel ? m_panelMask : m_mainMask;
+    m_placedMask->setGeometry(toolButton(command)->geometry());
+    m_placedMask->show();
+    m_placedMask->raise();
 }
 
 void MainWindow::hideHoverMask()
 {
-    hoverMask(m_hoverMaskIndex)->hide();
+    m_placedMask->hide();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -456,13 +460,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::runCommand(int command)
+void MainWindow::runCommand(Command command)
 {
     switch (command) {
-    case NewCommand:
+    case Command::New:
         newAlbum();
         break;
-    case OpenCommand:
+    case Command::Open:
         if (m_album.isEdited()) {
             const PromptAnswer answer = m_environment.prompts->ask(
                 {QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None, PromptButtons::YesNo,
@@ -472,25 +476,25 @@ void MainWindow::runCommand(int command)
         }
         m_panel->showPanel(AlbumPanel::OpenMode);
         break;
-    case SaveCommand:
+    case Command::Save:
         m_panel->showPanel(AlbumPanel::SaveMode);
         break;
-    case ClosePanelCommand:
+    case Command::ClosePanel:
         m_panel->closePanel();
         break;
-    case PrintCommand:
+    case Command::Print:
         print();
         break;
-    case PicturesCommand:
+    case Command::Pictures:
         openWithDesktop(QUrl::fromLocalFile(m_folders.picturesFolder));
         break;
-    case HtmlCommand:
+    case Command::Html:
         exportHtml();
         break;
-    case HomePageCommand:
+    case Command::HomePage:
         openWithDesktop(QUrl(homePageAddress()));
         break;
-    case ManualCommand:
+    case Command::Manual:
         openWithDesktop(QUrl::fromLocalFile(m_folders.programFolder + QStringLiteral("/rumika.htm")));
         break;
     default:
@@ -537,16 +541,30 @@ void MainWindow::exportHtml()
         m_exportDialog = new ExportDialog(this);
         m_exportDialog->setWindowIcon(windowIcon());
     }
-    HtmlExport job(m_album, m_folders.pictureFolder, specialFolder(SpecialFolder::Desktop),
-                   *m_environment.prompts, caption(), this);
+    HtmlExport job(m_album, m_folders.pictureFolder, specialFolder(SpecialFolder::Desktop));
     // The dialog asks for the title and the file name; cancelling it ends here.
-    if (m_exportDialog->ask())
-        job.run(m_exportDialog->title(), m_exportDialog->fileName());
+    if (m_exportDialog->ask() != ExportDialog::Outcome::Create)
+        return;
+    const QString title = m_exportDialog->title();
+    const QString fileName = m_exportDialog->fileName();
+    // The names are checked and the folders made before the PNG question, which
+    // comes before any picture is written.
+    ExportReport report;
+    if (const std::optional<ExportReport> refusal = job.prepare(title, fileName)) {
+        report = *refusal;
+    } else {
+        const PngPictures png =
+            job.hasPngPicture() ? askPngPictures(*m_environment.prompts, caption()) : PngPictures::Convert;
+        PictureProgress progress(this, caption());
+        report = job.run(title, fileName, png, &progress);
+    }
+    tellExport(*m_environment.prompts, caption(), report);
 }
 
 void MainWindow::setupWindowMessages()
 {
     m_sendLabel = new QLabel(QStringLiteral("SEND"), this);
+    m_sendLabel->setObjectName(QStringLiteral("sendLabel"));
     m_sendLabel->setGeometry(units::twipsToPx(7200, 960, 435, 180));
     m_sendLabel->hide();
     m_messages = std::make_unique<WindowMessages>(this, m_vScroll, m_hScroll);
@@ -578,10 +596,10 @@ void MainWindow::keyDown(int keyCode, int shift)
 void MainWindow::print()
 {
     if (!m_printDialog) {
-        m_printDialog = new FormPrt(m_folders.workFolder, *m_environment.prompts,
-                                    InstalledPrinters::fromSystem(), this);
+        m_printDialog = new PrintDialog(m_folders.workFolder, *m_environment.prompts,
+                                        InstalledPrinters::fromSystem(), this);
     }
-    if (m_printDialog->openModal() == QLatin1String("1"))
+    if (m_printDialog->openModal() == PrintDialog::Outcome::Cancel)
         return;
     const PrintOptions options = m_printDialog->options();
     // The copies box has no upper limit; a pasted "9e9" would keep the printer
@@ -592,20 +610,10 @@ void MainWindow::print()
         return;
     }
     PrinterCanvas canvas(m_printDialog->currentPrinter());
-    PrintJob job(m_album, canvas, *m_environment.prompts);
+    PrintJob job(m_album, canvas);
     job.setWorkFolder(m_folders.pictureFolder);
     job.setCurrentPage(m_hScroll->value());
-    job.setCaption(caption());
-    job.printAlbum(options);
-    QStringList places;
-    for (int slot : job.picturesPrintedFromScreen())
-        places << slotPlaceName(slot);
-    if (!places.isEmpty()) {
-        m_environment.prompts->ask({QStringLiteral("次の写真は元の画像ファイルが読めなかったため、"
-                                                   "画面の画像で印刷しました：\n%1")
-                                        .arg(places.join(QStringLiteral("、"))),
-                                    PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
-    }
+    tellPrint(*m_environment.prompts, caption(), job.printAlbum(options));
 }
 
 void MainWindow::refreshSlot(int slot)
@@ -792,7 +800,7 @@ bool MainWindow::runExit(bool userPresent)
         if (content) {
             // A save that fails leaves the album edited, so the question below
             // still stands between the user and the loss.
-            m_store->save();
+            tellSave(*m_environment.prompts, m_store->save());
         } else {
             m_store->remove(m_album.name());
             m_album.setEdited(false);

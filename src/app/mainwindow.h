@@ -18,12 +18,13 @@ class QScrollBar;
 
 namespace rumika {
 
+enum class Command;
 class AlbumPanel;
 class AlbumStore;
 class ExportDialog;
-class FormPrt;
 class HoverMask;
 class PageSheet;
+class PrintDialog;
 class SlotActions;
 class SlotFrame;
 class ToolButton;
@@ -43,7 +44,11 @@ class WorkFolderLock;
 //   | <====== page selector (horizontal bar, pages 0..9) ======>   |
 //
 // The album itself is a plain object the window owns; the widgets show it and
-// write the user's edits into it.
+// write the user's edits into it. The parts are found from outside by their
+// object names: versionBanner, fontList, fontSizeList, pageView, sheet0..sheet9
+// (slotFrame0..slotFrame29 on them), verticalBar, horizontalBar, albumPanel,
+// command1..command10 (commandButtonName()), mainHoverMask, panelHoverMask and
+// sendLabel.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -57,38 +62,22 @@ public:
     QString caption() const { return windowTitle(); }
 
     int currentPage() const { return m_currentPage; }
-    PageSheet *sheet(int page) const { return m_sheets.at(page); }
-    SlotFrame *slotFrame(int slot) const;
-    QWidget *pageView() const { return m_pageView; }
-    QScrollBar *verticalBar() const { return m_vScroll; }
-    QScrollBar *horizontalBar() const { return m_hScroll; }
-    QComboBox *fontList() const { return m_fontList; }
-    QComboBox *fontSizeList() const { return m_fontSizeList; }
-    QLabel *versionBanner() const { return m_banner; }
     SlotActions &slotActions() { return *m_slotActions; }
     AlbumStore &store() { return *m_store; }
-    AlbumPanel *albumPanel() const { return m_panel; }
-    ToolButton *toolButton(int command) const;
-    // The hover highlight last placed: 0 on the main window, 2 on the album panel.
-    int hoverMaskIndex() const { return m_hoverMaskIndex; }
-    HoverMask *hoverMask(int index) const { return index == 2 ? m_panelMask : m_mainMask; }
     // A command-line album name that cannot name a file was refused at start.
     bool refusedAlbumName() const { return m_refusedAlbumName; }
-    // The print dialog, made at its first use and kept, hidden, afterwards.
-    FormPrt *printDialog() const { return m_printDialog; }
 
     WindowMessages &windowMessages() { return *m_messages; }
-    QLabel *sendLabel() const { return m_sendLabel; }
-    // A text from another program passes through the hidden label; "SEND" is its
-    // resting caption.
+    // A text from another program passes through the hidden label "sendLabel";
+    // "SEND" is its resting caption.
     void setSendCaption(const QString &text);
     // The key handler that texts from other programs reach. It takes no action;
     // the last key it received is kept so it can be seen.
     void keyDown(int keyCode, int shift);
     std::optional<std::pair<int, int>> lastKeyDown() const { return m_lastKeyDown; }
 
-    // The toolbar's commands, by their numbers (toolbuttons.h).
-    void runCommand(int command);
+    // The toolbar's commands (toolbuttons.h).
+    void runCommand(Command command);
     void newAlbum();
 
     // Places and shows the sheets around the current page.
@@ -125,7 +114,9 @@ private:
     void setupSlotActions();
     void setupToolbar();
     void setupAlbumPanel();
-    void placeHoverMask(int command);
+    SlotFrame *slotFrame(int slot) const;
+    ToolButton *toolButton(Command command) const;
+    void placeHoverMask(Command command);
     void hideHoverMask();
     void openWithDesktop(const QUrl &url);
     // Moves the keyboard focus to the page view when it is inside `leaving`, which
@@ -159,11 +150,12 @@ private:
     std::unique_ptr<AlbumStore> m_store;
     AlbumPanel *m_panel = nullptr;
     ExportDialog *m_exportDialog = nullptr;
-    FormPrt *m_printDialog = nullptr;
+    // Made at its first use and kept, hidden, afterwards.
+    PrintDialog *m_printDialog = nullptr;
     QList<ToolButton *> m_buttons;
     HoverMask *m_mainMask = nullptr;
     HoverMask *m_panelMask = nullptr;
-    int m_hoverMaskIndex = 0;
+    HoverMask *m_placedMask = nullptr;   // the hover highlight last placed
     bool m_refusedAlbumName = false;
     std::unique_ptr<WindowMessages> m_messages;
     QLabel *m_sendLabel = nullptr;

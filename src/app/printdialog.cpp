@@ -83,8 +83,8 @@ QFont controlFont(double points)
 
 } // namespace
 
-FormPrt::FormPrt(const QString &workFolder, Prompts &prompts, const InstalledPrinters &printers,
-                 QWidget *parent)
+PrintDialog::PrintDialog(const QString &workFolder, Prompts &prompts, const InstalledPrinters &printers,
+                         QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_workFolder(workFolder)
@@ -98,77 +98,79 @@ FormPrt::FormPrt(const QString &workFolder, Prompts &prompts, const InstalledPri
     loadPrinters(printers);
 }
 
-FormPrt::~FormPrt()
+PrintDialog::~PrintDialog()
 {
     // The copies box outlives this object's own members while QDialog's
     // destructor runs, and a focus change then would ask the validator, which
     // reads those members: take the validator away first.
-    m_textPrt->setValidator(nullptr);
+    m_copiesBox->setValidator(nullptr);
 }
 
-void FormPrt::setUpControls()
+void PrintDialog::setUpControls()
 {
     setFont(controlFont(9));
     setFixedSize(units::twipsToPx(5415), units::twipsToPx(3855));
 
-    m_labelPrt[0] = new QLabel(QStringLiteral("プリンタ名"), this);
-    m_labelPrt[0]->setObjectName(QStringLiteral("LabelPrt0"));
-    placeSized(m_labelPrt[0], 360, 120);
+    m_printerCaption = new QLabel(QStringLiteral("プリンタ名"), this);
+    m_printerCaption->setObjectName(QStringLiteral("LabelPrt0"));
+    placeSized(m_printerCaption, 360, 120);
 
-    m_comboPrt = new QComboBox(this);
-    m_comboPrt->setObjectName(QStringLiteral("ComboPrt"));
-    m_comboPrt->setEditable(false);
-    m_comboPrt->setFont(controlFont(14.25));
-    place(m_comboPrt, 360, 360, 4695, 405);
-    connect(m_comboPrt, &QComboBox::activated, this, &FormPrt::printerChosen);
+    m_printerList = new QComboBox(this);
+    m_printerList->setObjectName(QStringLiteral("ComboPrt"));
+    m_printerList->setEditable(false);
+    m_printerList->setFont(controlFont(14.25));
+    place(m_printerList, 360, 360, 4695, 405);
+    connect(m_printerList, &QComboBox::activated, this, &PrintDialog::printerChosen);
 
     // The arrow points at the properties button to its right.
-    m_labelF = new QLabel(QStringLiteral("フチなし印刷機能・フィットページ印刷機能はOFFにしておいて下さい（標準印刷にする）→"), this);
-    m_labelF->setObjectName(QStringLiteral("LabelF1"));
-    m_labelF->setWordWrap(true);
-    makeRed(m_labelF);
-    place(m_labelF, 360, 840, 3450, 420);
+    m_standardPrintingNotice = new QLabel(
+        QStringLiteral("フチなし印刷機能・フィットページ印刷機能はOFFにしておいて下さい（標準印刷にする）→"),
+        this);
+    m_standardPrintingNotice->setObjectName(QStringLiteral("LabelF1"));
+    m_standardPrintingNotice->setWordWrap(true);
+    makeRed(m_standardPrintingNotice);
+    place(m_standardPrintingNotice, 360, 840, 3450, 420);
 
-    m_command2 = new QPushButton(QStringLiteral("プロパティ"), this);
-    m_command2->setObjectName(QStringLiteral("Command2"));
-    m_command2->setAutoDefault(false);
-    place(m_command2, 3840, 840, 1215, 375);
-    connect(m_command2, &QPushButton::clicked, this, &FormPrt::showProperties);
+    m_propertiesButton = new QPushButton(QStringLiteral("プロパティ"), this);
+    m_propertiesButton->setObjectName(QStringLiteral("Command2"));
+    m_propertiesButton->setAutoDefault(false);
+    place(m_propertiesButton, 3840, 840, 1215, 375);
+    connect(m_propertiesButton, &QPushButton::clicked, this, &PrintDialog::showProperties);
 
-    m_checkWaku = new QCheckBox(QStringLiteral("ページ枠を印刷する"), this);
-    m_checkWaku->setObjectName(QStringLiteral("CheckWaku"));
-    place(m_checkWaku, 960, 1320, 1935, 255);
+    m_frameCheck = new QCheckBox(QStringLiteral("ページ枠を印刷する"), this);
+    m_frameCheck->setObjectName(QStringLiteral("CheckWaku"));
+    place(m_frameCheck, 960, 1320, 1935, 255);
 
-    m_checkPage = new QCheckBox(QStringLiteral("すべてのページを印刷する"), this);
-    m_checkPage->setObjectName(QStringLiteral("CheckPage"));
-    m_checkPage->setChecked(true);
-    place(m_checkPage, 960, 1680, 2415, 255);
+    m_allPagesCheck = new QCheckBox(QStringLiteral("すべてのページを印刷する"), this);
+    m_allPagesCheck->setObjectName(QStringLiteral("CheckPage"));
+    m_allPagesCheck->setChecked(true);
+    place(m_allPagesCheck, 960, 1680, 2415, 255);
 
-    m_checkBW = new QCheckBox(QStringLiteral("白黒印刷"), this);
-    m_checkBW->setObjectName(QStringLiteral("CheckBW"));
-    place(m_checkBW, 960, 2040, 1095, 255);
+    m_blackAndWhiteCheck = new QCheckBox(QStringLiteral("白黒印刷"), this);
+    m_blackAndWhiteCheck->setObjectName(QStringLiteral("CheckBW"));
+    place(m_blackAndWhiteCheck, 960, 2040, 1095, 255);
 
-    m_labelPrt[1] = new QLabel(QStringLiteral("印刷部数"), this);
-    m_labelPrt[1]->setObjectName(QStringLiteral("LabelPrt1"));
-    placeSized(m_labelPrt[1], 960, 2520);
+    m_copiesCaption = new QLabel(QStringLiteral("印刷部数"), this);
+    m_copiesCaption->setObjectName(QStringLiteral("LabelPrt1"));
+    placeSized(m_copiesCaption, 960, 2520);
 
-    m_textPrt = new QLineEdit(this);
-    m_textPrt->setObjectName(QStringLiteral("TextPrt"));
-    m_textPrt->setFont(controlFont(14.25));
-    place(m_textPrt, 1800, 2520, 615, 420);
-    m_textPrt->installEventFilter(this);
+    m_copiesBox = new QLineEdit(this);
+    m_copiesBox->setObjectName(QStringLiteral("TextPrt"));
+    m_copiesBox->setFont(controlFont(14.25));
+    place(m_copiesBox, 1800, 2520, 615, 420);
+    m_copiesBox->installEventFilter(this);
     // Validation runs before the change is signalled, so this is the text before it.
-    connect(m_textPrt, &QLineEdit::textChanged, this,
+    connect(m_copiesBox, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_copiesText = text; });
     // An edit of the user that makes the text longer than three characters and
     // longer than it was is refused, pasting included; a long count the arrows
     // made can still be shortened.
-    m_textPrt->setValidator(new CopiesValidator(
+    m_copiesBox->setValidator(new CopiesValidator(
         [this](const QString &text) {
             return m_settingCopies || text.size() <= MaxTypedCopies
                 || text.size() <= m_copiesText.size();
         },
-        m_textPrt));
+        m_copiesBox));
     setCopiesText(QStringLiteral("1"));
 
     const double arrowTops[2] = {2520, 2730};
@@ -176,51 +178,54 @@ void FormPrt::setUpControls()
     // ▼ takes two away, not one: that is how the dialog has always counted.
     const double arrowSteps[2] = {1, -2};
     for (int i = 0; i < 2; ++i) {
-        m_commandC[i] = new QPushButton(arrowTexts[i], this);
-        m_commandC[i]->setObjectName(QStringLiteral("CommandC%1").arg(i));
-        m_commandC[i]->setFont(controlFont(6));
-        m_commandC[i]->setAutoDefault(false);
-        place(m_commandC[i], 2400, arrowTops[i], 495, 210);
+        m_copiesArrows[i] = new QPushButton(arrowTexts[i], this);
+        m_copiesArrows[i]->setObjectName(QStringLiteral("CommandC%1").arg(i));
+        m_copiesArrows[i]->setFont(controlFont(6));
+        m_copiesArrows[i]->setAutoDefault(false);
+        place(m_copiesArrows[i], 2400, arrowTops[i], 495, 210);
         const double step = arrowSteps[i];
-        connect(m_commandC[i], &QPushButton::clicked, this, [this, step] { arrowClicked(step); });
+        connect(m_copiesArrows[i], &QPushButton::clicked, this, [this, step] { arrowClicked(step); });
     }
 
-    m_label1 = new QLabel(QStringLiteral("※テキストがはみ出ないように注意して下さい"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setWordWrap(true);
-    makeRed(m_label1);
-    place(m_label1, 120, 3120, 2295, 375);
+    m_overflowNotice = new QLabel(QStringLiteral("※テキストがはみ出ないように注意して下さい"), this);
+    m_overflowNotice->setObjectName(QStringLiteral("Label1"));
+    m_overflowNotice->setWordWrap(true);
+    makeRed(m_overflowNotice);
+    place(m_overflowNotice, 120, 3120, 2295, 375);
 
-    const double buttonLefts[2] = {2640, 3960};
-    const QString buttonTexts[2] = {QStringLiteral("印刷開始"), QStringLiteral("キャンセル")};
-    for (int i = 0; i < 2; ++i) {
-        m_commandPrt[i] = new QPushButton(buttonTexts[i], this);
-        m_commandPrt[i]->setObjectName(QStringLiteral("CommandPrt%1").arg(i));
-        place(m_commandPrt[i], buttonLefts[i], 3120, 1215, 495);
-        connect(m_commandPrt[i], &QPushButton::clicked, this, [this, i] { closePrintDialog(i); });
-    }
+    m_startButton = new QPushButton(QStringLiteral("印刷開始"), this);
+    m_startButton->setObjectName(QStringLiteral("CommandPrt0"));
+    place(m_startButton, 2640, 3120, 1215, 495);
+    connect(m_startButton, &QPushButton::clicked, this, [this] { closePrintDialog(Outcome::Start); });
+
+    m_cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    m_cancelButton->setObjectName(QStringLiteral("CommandPrt1"));
+    place(m_cancelButton, 3960, 3120, 1215, 495);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { closePrintDialog(Outcome::Cancel); });
+
     // Enter presses "印刷開始"; Esc cancels through reject().
-    m_commandPrt[0]->setDefault(true);
-    m_commandPrt[1]->setAutoDefault(false);
+    m_startButton->setDefault(true);
+    m_cancelButton->setAutoDefault(false);
 
-    m_labelBool = new QLabel(QStringLiteral("*"), this);
-    m_labelBool->setObjectName(QStringLiteral("LabelBool"));
-    placeSized(m_labelBool, 2040, 3240);
-    m_labelBool->hide();
+    // The outcome as a caption too, "*" until the first closing.
+    m_outcomeLabel = new QLabel(QStringLiteral("*"), this);
+    m_outcomeLabel->setObjectName(QStringLiteral("LabelBool"));
+    placeSized(m_outcomeLabel, 2040, 3240);
+    m_outcomeLabel->hide();
 }
 
-QString FormPrt::settingsFileName()
+QString PrintDialog::settingsFileName()
 {
     return QStringLiteral("pmprt")
         + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-QString FormPrt::settingsFilePath() const
+QString PrintDialog::settingsFilePath() const
 {
     return QDir(m_workFolder).filePath(settingsFileName());
 }
 
-void FormPrt::loadPrinters(const InstalledPrinters &printers)
+void PrintDialog::loadPrinters(const InstalledPrinters &printers)
 {
     QString wanted = m_currentPrinterName;
     // Only the first value of the file counts; an empty or unreadable file is as
@@ -233,7 +238,7 @@ void FormPrt::loadPrinters(const InstalledPrinters &printers)
     }
 
     m_installed = printers.names;
-    m_comboPrt->addItems(m_installed);
+    m_printerList->addItems(m_installed);
     // A remembered printer that is gone gives way to the current one. Letter
     // case counts, as in the system's own names.
     if (!m_installed.contains(wanted))
@@ -246,10 +251,10 @@ void FormPrt::loadPrinters(const InstalledPrinters &printers)
     }
     // Without a default printer nothing matches: the first printer is offered, so
     // that starting to print always has a printer to go to.
-    m_comboPrt->setCurrentIndex(std::max<qsizetype>(0, m_installed.indexOf(wanted)));
+    m_printerList->setCurrentIndex(std::max<qsizetype>(0, m_installed.indexOf(wanted)));
 }
 
-void FormPrt::printerChosen()
+void PrintDialog::printerChosen()
 {
     // Only a choice of the user is remembered; the preselection rewrites nothing,
     // so a remembered printer that is off for a while is still there next time.
@@ -257,12 +262,12 @@ void FormPrt::printerChosen()
     if (m_workFolder.isEmpty())
         return;
     writeTextFile(settingsFilePath(),
-                  {m_comboPrt->currentText(), QString(), QString(), QString(), QString()});
+                  {m_printerList->currentText(), QString(), QString(), QString(), QString()});
 }
 
-void FormPrt::showProperties()
+void PrintDialog::showProperties()
 {
-    const QString name = m_comboPrt->currentText();
+    const QString name = m_printerList->currentText();
     if (name.isEmpty())
         return;
     QPrinter *printer = printerNamed(name);
@@ -275,59 +280,59 @@ void FormPrt::showProperties()
     printer->setPrinterName(name);
 }
 
-void FormPrt::arrowClicked(double delta)
+void PrintDialog::arrowClicked(double delta)
 {
-    setCopiesText(copies::afterArrow(m_textPrt->text(), delta));
-    m_textPrt->setFocus();
+    setCopiesText(copies::afterArrow(m_copiesBox->text(), delta));
+    m_copiesBox->setFocus();
 }
 
-void FormPrt::setCopiesText(const QString &text)
+void PrintDialog::setCopiesText(const QString &text)
 {
     // Setting the same text again would lose the caret and the selection.
-    if (m_textPrt->text() == text)
+    if (m_copiesBox->text() == text)
         return;
     m_settingCopies = true;
-    m_textPrt->setText(text);
+    m_copiesBox->setText(text);
     m_settingCopies = false;
 }
 
-bool FormPrt::eventFilter(QObject *watched, QEvent *event)
+bool PrintDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_textPrt && event->type() == QEvent::KeyPress) {
+    if (watched == m_copiesBox && event->type() == QEvent::KeyPress) {
         // Before the key acts, the text is rewritten in its whole-number form; the
         // arrow keys count by one. A text left unchanged keeps caret and selection.
         const int key = static_cast<QKeyEvent *>(event)->key();
         const int step = key == Qt::Key_Up ? 1 : key == Qt::Key_Down ? -1 : 0;
-        setCopiesText(copies::afterKey(m_textPrt->text(), step));
+        setCopiesText(copies::afterKey(m_copiesBox->text(), step));
         if (step != 0)
             return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-QString FormPrt::openModal()
+PrintDialog::Outcome PrintDialog::openModal()
 {
-    m_textPrt->setEnabled(true);
-    exec();
-    return result();
+    m_copiesBox->setEnabled(true);
+    // exec() also returns, without a closing of the dialog's own, when the
+    // program's event loops quit under it (the session ending): that is no
+    // start, whatever the last opening ended with.
+    return exec() == QDialog::Accepted ? Outcome::Start : Outcome::Cancel;
 }
 
-QString FormPrt::result() const { return m_labelBool->text(); }
-
-PrintOptions FormPrt::options() const
+PrintOptions PrintDialog::options() const
 {
-    return PrintOptions{m_checkPage->isChecked(), m_checkWaku->isChecked(),
-                        m_checkBW->isChecked(), m_textPrt->text()};
+    return PrintOptions{m_allPagesCheck->isChecked(), m_frameCheck->isChecked(),
+                        m_blackAndWhiteCheck->isChecked(), m_copiesBox->text()};
 }
 
-QPrinter *FormPrt::currentPrinter()
+QPrinter *PrintDialog::currentPrinter()
 {
     if (m_currentPrinterName.isEmpty() || !m_installed.contains(m_currentPrinterName))
         return nullptr;
     return printerNamed(m_currentPrinterName);
 }
 
-QPrinter *FormPrt::printerNamed(const QString &name)
+QPrinter *PrintDialog::printerNamed(const QString &name)
 {
     std::unique_ptr<QPrinter> &printer = m_printers[name];
     if (!printer) {
@@ -337,40 +342,41 @@ QPrinter *FormPrt::printerNamed(const QString &name)
     return printer.get();
 }
 
-void FormPrt::closePrintDialog(int result)
+void PrintDialog::closePrintDialog(Outcome outcome)
 {
-    m_labelBool->setText(QString::number(result));
-    setCopiesText(copies::atClose(m_textPrt->text()));
+    m_outcome = outcome;
+    m_outcomeLabel->setText(outcome == Outcome::Start ? QStringLiteral("0") : QStringLiteral("1"));
+    setCopiesText(copies::atClose(m_copiesBox->text()));
     // Also on a cancel: the printer selected is the current one from now on.
-    const QString selected = m_comboPrt->currentText();
+    const QString selected = m_printerList->currentText();
     if (selected != m_currentPrinterName && m_installed.contains(selected))
         m_currentPrinterName = selected;
-    QDialog::done(result == 0 ? QDialog::Accepted : QDialog::Rejected);
+    QDialog::done(outcome == Outcome::Start ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void FormPrt::reject() { closePrintDialog(1); }
+void PrintDialog::reject() { closePrintDialog(Outcome::Cancel); }
 
-void FormPrt::closeEvent(QCloseEvent *event)
+void PrintDialog::closeEvent(QCloseEvent *event)
 {
     // The close box cancels; the dialog is only hidden, never destroyed.
     event->ignore();
     if (isVisible())
-        closePrintDialog(1);
+        closePrintDialog(Outcome::Cancel);
 }
 
-void FormPrt::followCopiesBox()
+void PrintDialog::followCopiesBox()
 {
-    for (QPushButton *arrow : m_commandC)
-        arrow->setEnabled(m_textPrt->isEnabled());
+    for (QPushButton *arrow : m_copiesArrows)
+        arrow->setEnabled(m_copiesBox->isEnabled());
 }
 
-void FormPrt::resizeEvent(QResizeEvent *event)
+void PrintDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     followCopiesBox();
 }
 
-void FormPrt::showEvent(QShowEvent *event)
+void PrintDialog::showEvent(QShowEvent *event)
 {
     followCopiesBox();
     if (!m_centred) {

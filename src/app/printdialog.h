@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -22,13 +23,13 @@ class Prompts;
 // The print dialog: the printer, the number of copies and three options.
 //
 //   プリンタ名
-//   [ComboPrt                                   v]
+//   [printer list (ComboPrt)                    v]
 //   フチなし印刷機能・…→ (red)          [プロパティ]
 //         [ ] ページ枠を印刷する
 //         [x] すべてのページを印刷する
 //         [ ] 白黒印刷
-//         印刷部数 [TextPrt][▲]
-//                          [▼]
+//         印刷部数 [copies (TextPrt)][▲]
+//                                   [▼]
 //   ※テキストが… (red)       [印刷開始] [キャンセル]
 //
 // Created once, at the first use, and afterwards only hidden, so the printer list
@@ -37,26 +38,32 @@ class Prompts;
 // work folder. The dialog prints nothing itself: the print job reads options(),
 // and the current printer, which closing the dialog sets to the selected one, on
 // a cancel as well.
-class FormPrt : public QDialog
+class PrintDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // How the dialog was closed: "印刷開始" (or Enter), or a cancel (the button,
+    // Esc or the close box).
+    enum class Outcome { Start, Cancel };
+    Q_ENUM(Outcome)
+
     // Builds the printer list and preselects the remembered printer, else the
     // system's default; with no printer installed it says so (critical, "印刷")
     // and the list stays empty.
-    FormPrt(const QString &workFolder, Prompts &prompts,
-            const InstalledPrinters &printers = InstalledPrinters::fromSystem(),
-            QWidget *parent = nullptr);
-    ~FormPrt() override;
+    PrintDialog(const QString &workFolder, Prompts &prompts,
+                const InstalledPrinters &printers = InstalledPrinters::fromSystem(),
+                QWidget *parent = nullptr);
+    ~PrintDialog() override;
 
     // "pmprt" + the base name of the program file: "pmprtrumika" for the program.
     static QString settingsFileName();
     QString settingsFilePath() const;
 
-    // Enables the copies box, shows the dialog modally and returns the result.
-    QString openModal();
-    // The dialog's result: "0" start, "1" cancel, "*" before the first closing.
-    QString result() const;
+    // Enables the copies box, shows the dialog modally and returns how it closed.
+    Outcome openModal();
+    // How the dialog last closed; nothing before the first closing. The hidden
+    // label "LabelBool" shows the same as "0" (start), "1" (cancel) or "*".
+    std::optional<Outcome> outcome() const { return m_outcome; }
     PrintOptions options() const;
 
     // The program's current printer: the system's default at first, afterwards the
@@ -66,10 +73,9 @@ public:
     // no printer of that name is installed.
     QPrinter *currentPrinter();
 
-    // Ends the dialog with the result (0 start, 1 cancel): the copies text becomes
-    // a count of at least 1 and the selected printer the current one, then the
-    // dialog hides.
-    void closePrintDialog(int result);
+    // Ends the dialog with the outcome: the copies text becomes a count of at
+    // least 1 and the selected printer the current one, then the dialog hides.
+    void closePrintDialog(Outcome outcome);
 
 public Q_SLOTS:
     // Esc, like the close box, is a cancel that still runs the closing.
@@ -102,19 +108,22 @@ private:
     QString m_copiesText;
     bool m_settingCopies = false;
     bool m_centred = false;
+    std::optional<Outcome> m_outcome;
 
-    std::array<QLabel *, 2> m_labelPrt{};
-    QComboBox *m_comboPrt = nullptr;
-    QLabel *m_labelF = nullptr;
-    QPushButton *m_command2 = nullptr;
-    QCheckBox *m_checkWaku = nullptr;
-    QCheckBox *m_checkPage = nullptr;
-    QCheckBox *m_checkBW = nullptr;
-    QLineEdit *m_textPrt = nullptr;
-    std::array<QPushButton *, 2> m_commandC{};
-    QLabel *m_label1 = nullptr;
-    std::array<QPushButton *, 2> m_commandPrt{};
-    QLabel *m_labelBool = nullptr;
+    QLabel *m_printerCaption = nullptr;
+    QComboBox *m_printerList = nullptr;
+    QLabel *m_standardPrintingNotice = nullptr;
+    QPushButton *m_propertiesButton = nullptr;
+    QCheckBox *m_frameCheck = nullptr;
+    QCheckBox *m_allPagesCheck = nullptr;
+    QCheckBox *m_blackAndWhiteCheck = nullptr;
+    QLabel *m_copiesCaption = nullptr;
+    QLineEdit *m_copiesBox = nullptr;
+    std::array<QPushButton *, 2> m_copiesArrows{};   // ▲, ▼
+    QLabel *m_overflowNotice = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QLabel *m_outcomeLabel = nullptr;
 };
 
 } // namespace rumika

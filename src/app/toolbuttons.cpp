@@ -6,7 +6,12 @@
 
 namespace rumika {
 
-ToolButton::ToolButton(int command, const QIcon &icon, const QString &toolTip, QWidget *parent)
+QString commandButtonName(Command command)
+{
+    return QStringLiteral("command%1").arg(static_cast<int>(command));
+}
+
+ToolButton::ToolButton(Command command, const QIcon &icon, const QString &toolTip, QWidget *parent)
     : QWidget(parent)
     , m_command(command)
     , m_icon(icon)
@@ -14,7 +19,7 @@ ToolButton::ToolButton(int command, const QIcon &icon, const QString &toolTip, Q
     setToolTip(toolTip);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    setObjectName(QStringLiteral("command%1").arg(command));
+    setObjectName(commandButtonName(command));
 }
 
 void ToolButton::paintEvent(QPaintEvent *)
@@ -57,7 +62,7 @@ namespace {
 
 // Every picture is drawn on a 48-unit grid in a light style: white strokes and
 // soft colours on the dark banner.
-void drawPicture(QPainter &p, int command)
+void drawPicture(QPainter &p, Command command)
 {
     const QColor paper(250, 250, 245);
     const QColor ink(60, 60, 60);
@@ -67,7 +72,7 @@ void drawPicture(QPainter &p, int command)
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
     switch (command) {
-    case NewCommand: {
+    case Command::New: {
         QPainterPath page;
         page.moveTo(10, 4); page.lineTo(30, 4); page.lineTo(38, 12); page.lineTo(38, 44); page.lineTo(10, 44);
         page.closeSubpath();
@@ -78,7 +83,7 @@ void drawPicture(QPainter &p, int command)
         p.drawLine(16, 26, 32, 26);
         break;
     }
-    case OpenCommand: {
+    case Command::Open: {
         p.setBrush(QColor(240, 200, 90));
         p.drawRect(4, 12, 40, 30);
         p.setBrush(QColor(250, 220, 120));
@@ -86,7 +91,7 @@ void drawPicture(QPainter &p, int command)
         p.drawPolygon(front);
         break;
     }
-    case SaveCommand: {
+    case Command::Save: {
         p.setBrush(QColor(90, 130, 200));
         p.drawRoundedRect(6, 6, 36, 36, 3, 3);
         p.setBrush(paper);
@@ -95,7 +100,7 @@ void drawPicture(QPainter &p, int command)
         p.drawRect(12, 28, 24, 14);
         break;
     }
-    case PrintCommand: {
+    case Command::Print: {
         p.setBrush(paper);
         p.drawRect(14, 4, 20, 14);
         p.setBrush(QColor(170, 170, 170));
@@ -106,7 +111,7 @@ void drawPicture(QPainter &p, int command)
         p.drawLine(16, 39, 28, 39);
         break;
     }
-    case PicturesCommand: {
+    case Command::Pictures: {
         p.setBrush(paper);
         p.drawRect(4, 8, 40, 32);
         p.setPen(Qt::NoPen);
@@ -118,7 +123,7 @@ void drawPicture(QPainter &p, int command)
         p.drawEllipse(QPointF(33, 17), 3.5, 3.5);
         break;
     }
-    case HtmlCommand: {
+    case Command::Html: {
         p.setBrush(QColor(120, 180, 240));
         p.drawEllipse(QPointF(24, 24), 19, 19);
         p.setBrush(Qt::NoBrush);
@@ -128,7 +133,7 @@ void drawPicture(QPainter &p, int command)
         p.drawLine(9, 34, 39, 34);
         break;
     }
-    case HomePageCommand: {
+    case Command::HomePage: {
         p.setBrush(QColor(230, 120, 90));
         p.drawPolygon(QPolygonF({{4, 24}, {24, 6}, {44, 24}}));
         p.setBrush(paper);
@@ -137,7 +142,7 @@ void drawPicture(QPainter &p, int command)
         p.drawRect(20, 30, 8, 12);
         break;
     }
-    case ManualCommand: {
+    case Command::Manual: {
         p.setBrush(QColor(200, 90, 90));
         p.drawRoundedRect(8, 4, 32, 40, 3, 3);
         p.setBrush(paper);
@@ -149,7 +154,7 @@ void drawPicture(QPainter &p, int command)
         p.drawText(QRect(12, 8, 24, 32), Qt::AlignCenter, QStringLiteral("?"));
         break;
     }
-    case ClosePanelCommand: {
+    case Command::ClosePanel: {
         p.setBrush(QColor(220, 220, 220));
         p.drawEllipse(QPointF(24, 24), 18, 18);
         p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap));
@@ -162,25 +167,25 @@ void drawPicture(QPainter &p, int command)
     }
 }
 
-const char *themeName(int command)
+const char *themeName(Command command)
 {
     switch (command) {
-    case NewCommand: return "document-new";
-    case OpenCommand: return "document-open";
-    case SaveCommand: return "document-save";
-    case PrintCommand: return "document-print";
-    case PicturesCommand: return "folder-pictures";
-    case HtmlCommand: return "text-html";
-    case HomePageCommand: return "go-home";
-    case ManualCommand: return "help-contents";
-    case ClosePanelCommand: return "window-close";
+    case Command::New: return "document-new";
+    case Command::Open: return "document-open";
+    case Command::Save: return "document-save";
+    case Command::Print: return "document-print";
+    case Command::Pictures: return "folder-pictures";
+    case Command::Html: return "text-html";
+    case Command::HomePage: return "go-home";
+    case Command::Manual: return "help-contents";
+    case Command::ClosePanel: return "window-close";
     }
     return "";
 }
 
 } // namespace
 
-QIcon commandIcon(int command)
+QIcon commandIcon(Command command)
 {
     QIcon icon;
     for (int size : {48, 96}) {

@@ -5,18 +5,22 @@
 
 namespace rumika {
 
-// The toolbar's command numbers. The album panel takes Save and Open as its modes.
-enum Command {
-    NewCommand = 1,
-    PrintCommand = 2,
-    PicturesCommand = 3,
-    HomePageCommand = 4,
-    ManualCommand = 5,
-    HtmlCommand = 6,
-    ClosePanelCommand = 8,
-    SaveCommand = 9,
-    OpenCommand = 10,
+// The toolbar's commands. Each keeps the number it has always had, which names
+// its button ("command9" is Save).
+enum class Command {
+    New = 1,
+    Print = 2,
+    Pictures = 3,
+    HomePage = 4,
+    Manual = 5,
+    Html = 6,
+    ClosePanel = 8,
+    Save = 9,
+    Open = 10,
 };
+
+// The object name of the command's button: "command" and the command's number.
+QString commandButtonName(Command command);
 
 // A picture button of the toolbar: an icon with a tooltip. It says when the
 // pointer comes over it, so the hover highlight can follow.
@@ -24,12 +28,12 @@ class ToolButton : public QWidget
 {
     Q_OBJECT
 public:
-    ToolButton(int command, const QIcon &icon, const QString &toolTip, QWidget *parent);
-    int command() const { return m_command; }
+    ToolButton(Command command, const QIcon &icon, const QString &toolTip, QWidget *parent);
+    Command command() const { return m_command; }
 
 Q_SIGNALS:
-    void clicked(int command);
-    void hovered(int command);
+    void clicked(Command command);
+    void hovered(Command command);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,7 +42,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    int m_command;
+    Command m_command;
     QIcon m_icon;
 };
 
@@ -57,6 +61,6 @@ protected:
 
 // The toolbar's pictures, drawn here so they read well at their size on any
 // desktop; the desktop's icon theme is asked first.
-QIcon commandIcon(int command);
+QIcon commandIcon(Command command);
 
 } // namespace rumika

@@ -4,21 +4,16 @@
 #include "html/htmlpage.h"
 #include "html/jpegbands.h"
 #include "pictures/picturefile.h"
+#include "platform/batchrunner.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImageWriter>
 #include <QPainter>
-#include <QProgressDialog>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace rumika {
 
@@ -42,7 +37,23 @@ struct HtmlExport::PictureResult
 
 namespace {
 
-const QString LineBreak = QStringLiteral("\r\n");
+// Where an export goes: the folder named by the title (the desktop itself for
+// an empty title), and in it the pictures folder and the page.
+struct ExportPlaces
+{
+    QString folder;
+    QString picturesFolder;
+    QString page;
+};
+
+ExportPlaces exportPlaces(const QString &desktopFolder, const QString &title, const QString &fileName)
+{
+    ExportPlaces places;
+    places.folder = title.isEmpty() ? QDir(desktopFolder).path() : QDir(desktopFolder).filePath(title);
+    places.picturesFolder = places.folder + QLatin1Char('/') + fileName + QStringLiteral(".files");
+    places.page = places.folder + QLatin1Char('/') + fileName + QStringLiteral(".htm");
+    return places;
+}
 
 // Whether a picture is a JPEG whose whole decoded copy would take more than
 // 256 MB (64 megapixels), and so is written anew band by band instead.
@@ -61,31 +72,70 @@ bool isSafeName(const QString &text)
 
 } // namespace
 
-HtmlExport::HtmlExport(const Album &album, const QString &workFolder, const QString &desktopFolder,
-                       Prompts &prompts, const QString &mainCaption, QWidget *progressParent)
+HtmlExport::HtmlExport(const Album &album, const QString &workFolder, const QString &desktopFolder)
     : m_album(album)
     , m_workFolder(workFolder)
     , m_desktopFolder(desktopFolder)
-    , m_prompts(prompts)
-    , m_mainCaption(mainCaption)
-    , m_progressParent(progressParent)
 {
 }
 
-bool HtmlExport::run(const QString &title, const QString &fileName)
+QString HtmlExport::workPicture(int slot) const
 {
-    m_slotsWithoutPicture.clear();
-    if (!checkNames(title, fileName))
-        return false;
+    return m_workFolder + QLatin1Char('/') + slotDigits(slot);
+}
 
-    // The folder named by the title, or the desktop itself for an empty title.
-    const QString folder = title.isEmpty() ? QDir(m_desktopFolder).path() : QDir(m_desktopFolder).filePath(title);
-    const QString picturesFolder = folder + QLatin1Char('/') + fileName + QStringLiteral(".files");
-    const QString page = folder + QLatin1Char('/') + fileName + QStringLiteral(".htm");
-    if (!makeFolders(title, folder, picturesFolder))
-        return false;
+bool HtmlExport::hasPngPicture() const
+{
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        if (m_album.hasPicture(slot) && isPngFile(workPicture(slot)))
+            return true;
+    }
+    return false;
+}
 
-    const QList<PictureJob> jobs = planPictures(picturesFolder);
+std::optional<ExportReport> HtmlExport::prepare(const QString &title, const QString &fileName) const
+{
+    ExportReport refusal;
+    refusal.title = title;
+    const auto refused = [&refusal](ExportReport::Outcome outcome, const QString &path = QString()) {
+        refusal.outcome = outcome;
+        refusal.path = QDir::toNativeSeparators(path);
+        return refusal;
+    };
+    if (!isSafeName(title))
+        return refused(ExportReport::Outcome::TitleRefused);
+    if (!isSafeName(fileName))
+        return refused(ExportReport::Outcome::FileNameRefused);
+
+    const ExportPlaces places = exportPlaces(m_desktopFolder, title, fileName);
+    const QDir desktop(m_desktopFolder);
+    const QFileInfo folderInfo(places.folder);
+    if (folderInfo.exists() && !folderInfo.isDir())
+        return refused(ExportReport::Outcome::FileInTheWay);
+    if (!folderInfo.isDir() && !(QDir().mkpath(desktop.path()) && (title.isEmpty() || desktop.mkdir(title))))
+        return refused(ExportReport::Outcome::FolderNotMade, places.folder);
+
+    // The pictures folder is made only when the album has a picture.
+    bool anyPicture = false;
+    for (int slot = 0; slot < SlotCount; ++slot)
+        anyPicture = anyPicture || m_album.hasPicture(slot);
+    const QFileInfo picturesInfo(places.picturesFolder);
+    if (anyPicture && !picturesInfo.isDir()
+        && (picturesInfo.exists() || !QDir(places.folder).mkdir(picturesInfo.fileName())))
+        return refused(ExportReport::Outcome::PicturesFolderNotMade, places.picturesFolder);
+    return std::nullopt;
+}
+
+ExportReport HtmlExport::run(const QString &title, const QString &fileName, PngPictures png,
+                             BatchProgress *progress) const
+{
+    if (std::optional<ExportReport> refusal = prepare(title, fileName))
+        return *refusal;
+    ExportReport report;
+    report.title = title;
+    const ExportPlaces places = exportPlaces(m_desktopFolder, title, fileName);
+
+    const QList<PictureJob> jobs = planPictures(places.picturesFolder, png);
 
     // The texts are taken now: the page shows the album as it was when the
     // export began.
@@ -99,124 +149,55 @@ bool HtmlExport::run(const QString &title, const QString &fileName)
         content.photoSlots.at(slot).comment = m_album.comment(slot);
     }
 
-    const QList<PictureResult> results = writePictures(jobs);
-    QStringList failedFiles;
-    for (qsizetype i = 0; i < jobs.size(); ++i) {
-        const PictureJob &job = jobs.at(i);
-        switch (results.at(i).status) {
+    // Decoding and encoding run on the batch runner, on every core, and the
+    // results come back in slot order. Each result is a few numbers, so every
+    // picture may be started at once; the runner's threads bound the memory.
+    BatchRunner<PictureResult> batch(jobs.size(), int(jobs.size()), progress,
+                                     [jobs](qsizetype i) { return writePicture(jobs.at(i)); });
+    for (const PictureJob &job : jobs) {
+        const std::optional<PictureResult> result = batch.next();
+        if (!result) {
+            report.outcome = ExportReport::Outcome::Stopped;
+            return report;
+        }
+        switch (result->status) {
         case PictureResult::Status::Written:
             content.photoSlots.at(job.slot).pictureFile = job.file;
-            content.photoSlots.at(job.slot).displaySize = htmlDisplaySize(results.at(i).size);
+            content.photoSlots.at(job.slot).displaySize = htmlDisplaySize(result->size);
             break;
         case PictureResult::Status::Unreadable:
-            m_slotsWithoutPicture.append(job.slot);
+            report.slotsWithoutPicture.append(job.slot);
             break;
         case PictureResult::Status::WriteFailed:
-            failedFiles.append(QDir::toNativeSeparators(job.target));
+            report.picturesNotWritten.append(QDir::toNativeSeparators(job.target));
             break;
         }
     }
 
-    bool replaced = false;
-    if (!writeTextFile(page, htmlPageLines(content), &replaced)) {
-        tell(QStringLiteral("htmファイルを作成できませんでした。") + LineBreak + QDir::toNativeSeparators(page),
-             PromptIcon::Critical);
-        return false;
+    if (!writeTextFile(places.page, htmlPageLines(content), &report.charactersReplaced)) {
+        report.outcome = ExportReport::Outcome::PageNotWritten;
+        report.path = QDir::toNativeSeparators(places.page);
+        return report;
     }
-    if (!m_slotsWithoutPicture.isEmpty()) {
-        QStringList places;
-        for (int slot : std::as_const(m_slotsWithoutPicture))
-            places.append(slotPlaceName(slot));
-        tell(QStringLiteral("次の画像は読み込めなかったため、画像なしでhtmファイルを作成しました。") + LineBreak
-                 + places.join(QStringLiteral("、")),
-             PromptIcon::Warning);
-    }
-    if (replaced)
-        tell(QStringLiteral("htmファイルに書けない文字があったため、「?」に置き換えました。"),
-             PromptIcon::Information);
-    if (!failedFiles.isEmpty()) {
-        tell(QStringLiteral("次の画像ファイルを書き込めませんでした。") + LineBreak + failedFiles.join(LineBreak),
-             PromptIcon::Critical);
-        return false;
-    }
-
-    tell(QStringLiteral("デスクトップに ") + title + QStringLiteral(" フォルダを作成し、htmファイルを作成しました"),
-         PromptIcon::None);
-    return true;
+    report.outcome = report.picturesNotWritten.isEmpty() ? ExportReport::Outcome::Exported
+                                                         : ExportReport::Outcome::PicturesNotWritten;
+    return report;
 }
 
-bool HtmlExport::checkNames(const QString &title, const QString &fileName) const
+QList<HtmlExport::PictureJob> HtmlExport::planPictures(const QString &picturesFolder, PngPictures png) const
 {
-    const QString hint = QStringLiteral("「\\」「/」や制御文字を含まない名前を入力して下さい（「.」「..」も使えません）。");
-    if (!isSafeName(title)) {
-        tell(QStringLiteral("この全体タイトルはフォルダ名に使えません。") + LineBreak + hint, PromptIcon::Warning);
-        return false;
-    }
-    if (!isSafeName(fileName)) {
-        tell(QStringLiteral("このファイル名は使えません。") + LineBreak + hint, PromptIcon::Warning);
-        return false;
-    }
-    return true;
-}
-
-bool HtmlExport::makeFolders(const QString &title, const QString &folder, const QString &picturesFolder) const
-{
-    const QDir desktop(m_desktopFolder);
-    const QFileInfo folderInfo(folder);
-    if (folderInfo.exists() && !folderInfo.isDir()) {
-        tell(QStringLiteral("デスクトップに「") + title
-                 + QStringLiteral("」という名前のファイルがあるため、フォルダを作成できません。"),
-             PromptIcon::Warning);
-        return false;
-    }
-    if (!folderInfo.isDir()
-        && !(QDir().mkpath(desktop.path()) && (title.isEmpty() || desktop.mkdir(title)))) {
-        tell(QStringLiteral("フォルダを作成できませんでした。") + LineBreak + QDir::toNativeSeparators(folder),
-             PromptIcon::Warning);
-        return false;
-    }
-
-    // The pictures folder is made only when the album has a picture.
-    bool anyPicture = false;
-    for (int slot = 0; slot < SlotCount; ++slot)
-        anyPicture = anyPicture || m_album.hasPicture(slot);
-    const QFileInfo picturesInfo(picturesFolder);
-    if (anyPicture && !picturesInfo.isDir()
-        && (picturesInfo.exists() || !QDir(folder).mkdir(picturesInfo.fileName()))) {
-        tell(QStringLiteral("画像を入れるフォルダを作成できませんでした。") + LineBreak
-                 + QDir::toNativeSeparators(picturesFolder),
-             PromptIcon::Warning);
-        return false;
-    }
-    return true;
-}
-
-QList<HtmlExport::PictureJob> HtmlExport::planPictures(const QString &picturesFolder) const
-{
-    // What is written for each slot is settled first, in slot order, so that
-    // the PNG question comes at the first PNG picture and before any encoding.
-    enum class PngChoice { NotAsked, Keep, Convert };
-    PngChoice pngChoice = PngChoice::NotAsked;
+    // What is written for each slot is settled first, in slot order.
     QList<PictureJob> jobs;
     for (int slot = 0; slot < SlotCount; ++slot) {
         if (!m_album.hasPicture(slot))
             continue;
         PictureJob job;
         job.slot = slot;
-        job.source = m_workFolder + QLatin1Char('/') + slotDigits(slot);
+        job.source = workPicture(slot);
         QString extension = QStringLiteral(".jpg");
-        if (isPngFile(job.source)) {
-            if (pngChoice == PngChoice::NotAsked) {
-                const PromptAnswer answer = m_prompts.ask(
-                    {QStringLiteral("このdevaにはpng形式のファイルが含まれています") + LineBreak
-                         + QStringLiteral("png形式のままでhtmに組み込みますか？"),
-                     PromptIcon::None, PromptButtons::YesNo, PromptAnswer::Yes, m_mainCaption});
-                pngChoice = answer == PromptAnswer::Yes ? PngChoice::Keep : PngChoice::Convert;
-            }
-            if (pngChoice == PngChoice::Keep) {
-                job.copy = true;
-                extension = QStringLiteral(".png");
-            }
+        if (png == PngPictures::Keep && isPngFile(job.source)) {
+            job.copy = true;
+            extension = QStringLiteral(".png");
         }
         if (!job.copy && isGifFile(job.source)) {
             job.copy = true;
@@ -227,42 +208,6 @@ QList<HtmlExport::PictureJob> HtmlExport::planPictures(const QString &picturesFo
         jobs.append(job);
     }
     return jobs;
-}
-
-QList<HtmlExport::PictureResult> HtmlExport::writePictures(const QList<PictureJob> &jobs) const
-{
-    if (jobs.isEmpty())
-        return {};
-
-    QProgressDialog progress(m_progressParent);
-    progress.setWindowTitle(m_mainCaption);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setCancelButton(nullptr);
-    progress.setMinimumDuration(0);
-    progress.setRange(0, int(jobs.size()));
-    const auto showCount = [&progress, total = jobs.size()](int done) {
-        progress.setLabelText(QStringLiteral("画像を作成しています… %1 / %2").arg(done).arg(total));
-        progress.setValue(done);
-    };
-    showCount(0);
-
-    // Decoding and encoding run on every core; this thread keeps the windows
-    // painted and counts the pictures done. The results come back in slot order.
-    // The pictures get a pool of their own: Qt's painting hands large fills and
-    // image scaling to the global pool and waits for them, so with every global
-    // thread busy for seconds on a photo the window and the progress dialog
-    // would freeze until the last picture was done.
-    QThreadPool pool;
-    pool.setMaxThreadCount(QThread::idealThreadCount());
-    QFutureWatcher<PictureResult> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, showCount);
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::mapped(&pool, jobs, &HtmlExport::writePicture));
-    if (!watcher.isFinished())
-        loop.exec();
-    watcher.waitForFinished();
-    return watcher.future().results();
 }
 
 // Runs on a worker thread: touches nothing but the two files of the job.
@@ -325,11 +270,6 @@ HtmlExport::PictureResult HtmlExport::writePicture(const PictureJob &job)
     result.status = writeFileReplacing(job.target, bytes) ? PictureResult::Status::Written
                                                       : PictureResult::Status::WriteFailed;
     return result;
-}
-
-void HtmlExport::tell(const QString &text, PromptIcon icon) const
-{
-    m_prompts.ask({text, icon, PromptButtons::Ok, PromptAnswer::Ok, m_mainCaption});
 }
 
 } // namespace rumika

@@ -6,15 +6,11 @@
 #include "pictures/sheetlayout.h"
 #include "pictures/picturefile.h"
 #include "pictures/slotgeometry.h"
-#include "platform/prompts.h"
 #include "platform/textcodec.h"
 #include "print/copies.h"
 #include "print/printcanvas.h"
 
 #include <QDir>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace rumika {
@@ -27,68 +23,74 @@ constexpr double PaperScale = 2.0;
 // The frame around the printable area lies 1 mm inside every edge of it.
 constexpr double FrameInset = 1;
 
-const QString EmptyPageMessage = QStringLiteral("このページは何も印刷するものがありません");
 const QString TemporaryFileName = QStringLiteral("alb.tmp");
 
-// How many pictures are decoded ahead of the one being drawn, side by side on
-// as many threads (fewer on a single core). On a high-resolution printer each
-// is a full 24-megapixel image of 96 MB, so the job holds three at most; two
-// decoders keep up with the device, which takes about as long over the
-// picture in hand as one decoder over the next.
+// How many pictures are decoded ahead of the one being drawn, side by side (on
+// fewer threads on a single core). On a high-resolution printer each is a full
+// 24-megapixel image of 96 MB, so the job holds three at most; two decoders
+// keep up with the device, which takes about as long over the picture in hand
+// as one decoder over the next.
 constexpr int DecodedAhead = 2;
 
 } // namespace
 
-PrintJob::PrintJob(const Album &album, PrintCanvas &canvas, Prompts &prompts)
+PrintJob::PrintJob(const Album &album, PrintCanvas &canvas)
     : m_album(album)
     , m_canvas(canvas)
-    , m_prompts(prompts)
 {
 }
 
-void PrintJob::printAlbum(const PrintOptions &options)
+PrintReport PrintJob::printAlbum(const PrintOptions &options)
 {
+    PrintReport report;
     m_canvas.setUp(options.blackAndWhite);
     m_pageDrawn = false;
+    m_unreadable.clear();
 
     const long long copyCount = copies::toPrint(options.copies);
+    report.copies = std::max(copyCount, 0LL);
 
     // The device spends about as long taking in a full-resolution picture (a PDF
     // file compresses each one anew) as a decoder takes to make it, so the
-    // pictures are decoded on threads of their own while the pages are drawn,
-    // in the order the pages below ask for them. The threads' pool is the job's
-    // own: painting hands work to the global pool and waits for it.
-    QThreadPool decoder;
-    decoder.setMaxThreadCount(std::min(QThread::idealThreadCount(), DecodedAhead));
-    m_decoder = &decoder;
+    // pictures are decoded on the batch runner while the pages are drawn, in the
+    // order the pages below ask for them: the plan of one copy, once per copy.
     m_plan = planPictures(options);
-    m_planTotal = m_plan.size() * std::max(copyCount, 0LL);
-    m_planStarted = 0;
-    decodeAhead();
+    m_planTaken = 0;
+    const QList<PlannedPicture> plan = m_plan;
+    m_decoded = std::make_unique<BatchRunner<QImage>>(
+        plan.size() * report.copies, DecodedAhead, nullptr, [plan](qsizetype i) {
+            const PlannedPicture &planned = plan.at(i % plan.size());
+            if (planned.bound.isEmpty())
+                return QImage();
+            return decodePicture(planned.path, PictureRoute::Loader, planned.bound);
+        });
 
+    bool currentPageEmpty = false;
     for (long long copy = 0; copy < copyCount; ++copy) {
         for (int page = 0; page < PageCount; ++page) {
             if (!options.allPages && page != m_currentPage)
                 continue;
-            if (m_album.pageHasContent(page)) {
+            if (m_album.pageHasContent(page))
                 drawPage(page, options);
-            } else if (!options.allPages) {
-                // Only the page the user asked for is worth a word; empty pages
-                // among all pages are simply not printed.
-                m_prompts.ask(Prompt{EmptyPageMessage, PromptIcon::Information,
-                                     PromptButtons::Ok, PromptAnswer::Ok, m_caption});
-            }
+            else if (!options.allPages)
+                currentPageEmpty = true;
         }
     }
     // A job without a drawn page never started a document, so it yields no sheet.
     if (m_pageDrawn)
         m_canvas.end();
 
-    for (QFuture<QImage> &pending : m_decoded)
-        pending.waitForFinished();
-    m_decoded.clear();
+    m_decoded.reset();
     m_plan.clear();
-    m_decoder = nullptr;
+
+    // Only the page the user asked for is worth a word; empty pages among all
+    // pages are simply not printed.
+    if (m_pageDrawn)
+        report.outcome = PrintReport::Outcome::PagesDrawn;
+    else if (currentPageEmpty)
+        report.outcome = PrintReport::Outcome::CurrentPageEmpty;
+    report.picturesPrintedFromScreen = m_unreadable;
+    return report;
 }
 
 QList<PrintJob::PlannedPicture> PrintJob::planPictures(const PrintOptions &options) const
@@ -114,31 +116,16 @@ QList<PrintJob::PlannedPicture> PrintJob::planPictures(const PrintOptions &optio
     return plan;
 }
 
-void PrintJob::decodeAhead()
-{
-    while (m_decoder && m_planStarted < m_planTotal && qsizetype(m_decoded.size()) < DecodedAhead) {
-        const PlannedPicture planned = m_plan.at(qsizetype(m_planStarted % m_plan.size()));
-        ++m_planStarted;
-        m_decoded.push_back(QtConcurrent::run(m_decoder, [planned] {
-            if (planned.bound.isEmpty())
-                return QImage();
-            return decodePicture(planned.path, PictureRoute::Loader, planned.bound);
-        }));
-    }
-}
-
 std::optional<QImage> PrintJob::takeDecoded(int slot)
 {
-    // The plan follows the drawing loop, so the oldest decode is this slot's.
-    if (m_decoded.empty())
+    // The plan follows the drawing loop, so the next decoded picture is this
+    // slot's.
+    if (!m_decoded || m_plan.isEmpty() || m_planTaken >= m_decoded->count())
         return std::nullopt;
-    const long long oldest = m_planStarted - qint64(m_decoded.size());
-    if (m_plan.at(qsizetype(oldest % m_plan.size())).slot != slot)
+    if (m_plan.at(qsizetype(m_planTaken % m_plan.size())).slot != slot)
         return std::nullopt;
-    QImage image = m_decoded.front().result();
-    m_decoded.pop_front();
-    decodeAhead();
-    return image;
+    ++m_planTaken;
+    return m_decoded->next();
 }
 
 void PrintJob::drawPage(int page, const PrintOptions &options)
@@ -295,7 +282,8 @@ QSize PrintJob::decodeBound(const QRectF &rect, QSize natural) const
 
 QImage PrintJob::printImage(int slot, const QRectF &rect, QSize natural)
 {
-    // The decoder thread has normally made it already (see printAlbum).
+    // The batch has normally decoded it already (see printAlbum); after a stop
+    // (the program quitting) it is decoded here.
     QImage image;
     if (std::optional<QImage> decoded = takeDecoded(slot)) {
         image = *decoded;

@@ -1,24 +1,37 @@
 #pragma once
 
+#include "platform/batchrunner.h"
 #include "print/printoptions.h"
 
-#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 
-#include <deque>
+#include <memory>
 #include <optional>
-
-class QThreadPool;
 
 namespace rumika {
 
 class Album;
 class PrintCanvas;
-class Prompts;
+
+// What a print job did, for the window to tell.
+struct PrintReport
+{
+    enum class Outcome {
+        PagesDrawn,       // at least one page went to the canvas
+        NothingToPrint,   // no page with content among all pages (or no copies)
+        CurrentPageEmpty, // the one page asked for has nothing on it
+    };
+    Outcome outcome = Outcome::NothingToPrint;
+    // The copies the job went through: an empty current page is told once for each.
+    long long copies = 0;
+    // Slots whose work picture could not be read (gone missing, damaged): they
+    // were printed from the copy the slot shows, and the user should be told.
+    QList<int> picturesPrintedFromScreen;
+};
 
 // PrintAlbum: prints the album's pages, one page per A4 sheet at twice the size
 // of the page sheet on screen. Either every page with content or only the current
@@ -27,32 +40,25 @@ class Prompts;
 // Texts are never wrapped: a text too wide (or a comment too tall) is printed in a
 // proportionally smaller font, each text starting again from its own size.
 //
-// The one message is the empty-page one, for the current page in single-page
-// mode. Every other step that fails is passed over and the job goes on.
+// The job says nothing itself: its report tells of an empty current page in
+// single-page mode and of pictures printed from the slot's copy. Every other
+// step that fails is passed over and the job goes on.
 class PrintJob
 {
 public:
-    PrintJob(const Album &album, PrintCanvas &canvas, Prompts &prompts);
+    PrintJob(const Album &album, PrintCanvas &canvas);
 
     // The work folder holds the slots' work pictures and the temporary print file.
     void setWorkFolder(const QString &folder) { m_workFolder = folder; }
     // The page shown in the middle of the page view: printed when not all pages are.
     void setCurrentPage(int page) { m_currentPage = page; }
-    // The main window's caption, the title of the empty-page message.
-    void setCaption(const QString &caption) { m_caption = caption; }
 
     // Runs the job. Pictures are decoded from the slots' work pictures, upright, at
     // the size their rectangle takes at the device's resolution (never beyond their
     // own size): sharp on paper, and no needless full decode.
-    void printAlbum(const PrintOptions &options);
-
-    // Slots whose work picture could not be read (gone missing, damaged): they
-    // were printed from the copy the slot shows, and the user should be told.
-    QList<int> picturesPrintedFromScreen() const { return m_unreadable; }
+    PrintReport printAlbum(const PrintOptions &options);
 
 private:
-    mutable QList<int> m_unreadable;
-
     // The lines a comment prints as: the comment goes through "alb.tmp" in the
     // work folder as one comment block of the album file and is read back with the
     // album file's value reader, so the reader's rules show in the print (blanks at
@@ -82,24 +88,20 @@ private:
     };
     QList<PlannedPicture> planPictures(const PrintOptions &options) const;
     QSize decodeBound(const QRectF &rect, QSize natural) const;
-    void decodeAhead();
     // The decoded picture for the slot about to be drawn; nothing when none was
-    // planned for it.
+    // planned for it (or the batch stopped).
     std::optional<QImage> takeDecoded(int slot);
 
-    // Pictures are decoded on threads of the job's own, ahead of the page being
-    // drawn (see printAlbum); these live only while printAlbum runs.
-    QThreadPool *m_decoder = nullptr;
+    // The plan of every copy, one after the other, decoded ahead of the page
+    // being drawn (see printAlbum); these live only while printAlbum runs.
     QList<PlannedPicture> m_plan;
-    long long m_planTotal = 0;     // the plan's length times the copies
-    long long m_planStarted = 0;   // decodes started so far
-    std::deque<QFuture<QImage>> m_decoded;
+    std::unique_ptr<BatchRunner<QImage>> m_decoded;
+    long long m_planTaken = 0; // decoded pictures taken so far
+    QList<int> m_unreadable;
 
     const Album &m_album;
     PrintCanvas &m_canvas;
-    Prompts &m_prompts;
     QString m_workFolder;
-    QString m_caption;
     int m_currentPage = 0;
     bool m_pageDrawn = false;
 };

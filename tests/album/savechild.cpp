@@ -5,11 +5,9 @@
 //
 //   savechild DATAFOLDER WORKFOLDER ALBUMNAME SEED
 
-#include "scriptedprompts.h"
 #include "album/album.h"
 #include "album/albumstore.h"
 #include "crashalbums.h"
-#include "platform/prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,10 +43,8 @@ int main(int argc, char **argv)
 
     Album album;
     album.setName(args.at(3));
-    ScriptedPrompts prompts;
     AlbumStore::Context context;
     context.album = &album;
-    context.prompts = &prompts;
     context.dataFolder = QDir(args.at(1)).absolutePath() + '/';
     context.workFolder = workFolder;
     context.fixedAlbumMode = true;
@@ -58,10 +54,10 @@ int main(int argc, char **argv)
         if (!applyCrashAlbum(crashAlbum(seed, k), album, workFolder))
             return 2;
         say("start " + QByteArray::number(k));
-        const AlbumStore::SaveResult result = store.save();
-        if (result != AlbumStore::SaveResult::Saved || !prompts.asked().isEmpty()) {
-            const QStringList texts = prompts.askedTexts();
-            say("failed " + QByteArray::number(k) + ' ' + texts.join(u' ').toUtf8());
+        const SaveReport report = store.save();
+        if (report.outcome != SaveReport::Outcome::Saved || report.charactersReplaced) {
+            say("failed " + QByteArray::number(k)
+                + (report.charactersReplaced ? " with characters replaced" : ""));
             return 1;
         }
         say("saved " + QByteArray::number(k));

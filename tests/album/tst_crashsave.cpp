@@ -1,9 +1,7 @@
-#include "scriptedprompts.h"
 #include "album/albumfile.h"
 #include "album/albumstore.h"
 #include "album/workfiles.h"
 #include "crashalbums.h"
-#include "platform/prompts.h"
 #include "testhome.h"
 
 #include <QCryptographicHash>
@@ -67,7 +65,6 @@ struct Shelf
         model.setName(AlbumName);
         AlbumStore::Context context;
         context.album = &model;
-        context.prompts = &prompts;
         context.dataFolder = dataFolder;
         context.workFolder = workFolder;
         context.fixedAlbumMode = true;
@@ -87,7 +84,6 @@ struct Shelf
     const QString dataFolder = home.file(QStringLiteral("data/"));
     const QString workFolder = home.file(QStringLiteral("work"));
     Album model;
-    ScriptedPrompts prompts;
     std::unique_ptr<AlbumStore> store;
 };
 
@@ -211,14 +207,15 @@ private Q_SLOTS:
         const CrashAlbum before = onePictureAlbum(11);
         const CrashAlbum after = onePictureAlbum(12);
         QVERIFY(applyCrashAlbum(before, shelf.model, shelf.workFolder));
-        QCOMPARE(shelf.store->save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(shelf.store->save().outcome, SaveReport::Outcome::Saved);
         const QString blocked = shelf.picturesFolder() + QStringLiteral("/000");
         QVERIFY(QFile::remove(blocked));
         writeFile(blocked + QStringLiteral("/in-the-way"), "x");
 
         QVERIFY(applyCrashAlbum(after, shelf.model, shelf.workFolder));
-        QCOMPARE(shelf.store->save(), AlbumStore::SaveResult::Failed);
-        QCOMPARE(shelf.prompts.asked().size(), 1);
+        const SaveReport report = shelf.store->save();
+        QCOMPARE(report.outcome, SaveReport::Outcome::Failed);
+        QCOMPARE(report.name, AlbumName);
         QVERIFY(shelf.model.isEdited());
         QCOMPARE(readFile(blocked + QStringLiteral(".new")), crashPicture(after, 0));
 
@@ -236,7 +233,7 @@ private Q_SLOTS:
         const CrashAlbum before = onePictureAlbum(21);
         const CrashAlbum cut = onePictureAlbum(22);
         QVERIFY(applyCrashAlbum(before, shelf.model, shelf.workFolder));
-        QCOMPARE(shelf.store->save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(shelf.store->save().outcome, SaveReport::Outcome::Saved);
 
         const QByteArray text = writeAlbumFile(cut.text);
         writeFile(shelf.picturesFolder() + QStringLiteral("/saving.journal"),

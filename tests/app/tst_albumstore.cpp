@@ -7,6 +7,7 @@
 #include "app/slotactions.h"
 #include "app/pagesheet.h"
 #include "app/slotframe.h"
+#include "findwidget.h"
 #include "fulldisk.h"
 #include "testpictures.h"
 #include "userinput.h"
@@ -34,15 +35,15 @@ QByteArray dropPicture(WindowFixture &f, int slot, QSize size = QSize(40, 30), c
 {
     const QString path = f.home().file(QStringLiteral("in/%1.%2").arg(slot).arg(QLatin1String(format)));
     const QByteArray bytes = writePicture(path, twoColourImage(size), format);
-    if (!dropFiles(f.window().slotFrame(slot), {path}))
+    if (!dropFiles(widget<SlotFrame>(f.window(), "slotFrame", slot), {path}))
         qWarning("drop refused");
     return bytes;
 }
 
 // Saves or opens through the panel: the toolbar command, the name typed, Enter.
-void throughPanel(WindowFixture &f, int mode, const QString &name)
+void throughPanel(WindowFixture &f, Command mode, const QString &name)
 {
-    AlbumPanel *panel = f.window().albumPanel();
+    AlbumPanel *panel = widget<AlbumPanel>(f.window(), "albumPanel");
     f.window().runCommand(mode);
     QVERIFY(panel->isVisible());
     panel->nameBox()->setText(name);
@@ -83,10 +84,10 @@ private Q_SLOTS:
         f.album().setSlotTitle(4, QStringLiteral("海, 山，川"));
         f.album().setComment(4, QStringLiteral("朝\n  昼\n夜"));
         f.album().setPageTitle(1, QStringLiteral("page title"));
-        f.window().fontSizeList()->setCurrentText(QStringLiteral("11"));
+        widget<QComboBox>(f.window(), "fontSizeList")->setCurrentText(QStringLiteral("11"));
 
-        throughPanel(f, SaveCommand, QStringLiteral("夏"));
-        QVERIFY(!f.window().albumPanel()->isVisible());
+        throughPanel(f, Command::Save, QStringLiteral("夏"));
+        QVERIFY(!widget<AlbumPanel>(f.window(), "albumPanel")->isVisible());
         QVERIFY(!f.album().isEdited());
         QVERIFY(f.prompts().asked().isEmpty());
         const QString folder = f.dataFolder() + QStringLiteral("夏.files");
@@ -97,10 +98,10 @@ private Q_SLOTS:
         // Change everything, then open the saved album again.
         f.album().setSlotTitle(4, QStringLiteral("changed"));
         f.album().setComment(4, QString());
-        f.window().fontSizeList()->setCurrentText(QStringLiteral("8"));
+        widget<QComboBox>(f.window(), "fontSizeList")->setCurrentText(QStringLiteral("8"));
         dropPicture(f, 9);
         f.prompts().answer(PromptAnswer::Yes); // discard the edits
-        throughPanel(f, OpenCommand, QStringLiteral("夏"));
+        throughPanel(f, Command::Open, QStringLiteral("夏"));
 
         QCOMPARE(f.album().slotTitle(4), QStringLiteral("海, 山，川"));
         QCOMPARE(f.album().comment(4), QStringLiteral("朝\n  昼\n夜"));
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(f.album().hasPicture(0));
         QVERIFY(f.album().hasPicture(4));
         QVERIFY(!f.album().hasPicture(9));
-        QVERIFY(!f.window().slotFrame(9)->showsPicture());
+        QVERIFY(!widget<SlotFrame>(f.window(), "slotFrame", 9)->showsPicture());
         QCOMPARE(f.album().pageTitle(1), QStringLiteral("page title"));
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 4)), fifth);
         // No work picture of the previous album survives.
@@ -124,15 +125,14 @@ private Q_SLOTS:
         f.album().setComment(7, QStringLiteral("[End]\n\"quoted\"\n,"));
         f.album().setSlotTitle(7, QStringLiteral("  blanks"));
         f.album().setName(QStringLiteral("a"));
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         const QByteArray firstBytes = readFile(f.dataFolder() + "a");
         f.restart();
         f.album().setName(QStringLiteral("a"));
-        QVERIFY(f.window().store().load());
+        QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
         QCOMPARE(f.album().comment(7), QStringLiteral("[End]\n\"quoted\"\n,"));
         QCOMPARE(f.album().slotTitle(7), QStringLiteral("  blanks"));
-        f.prompts().answer(PromptAnswer::Yes);
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         QCOMPARE(readFile(f.dataFolder() + "a"), firstBytes);
     }
 
@@ -140,12 +140,12 @@ private Q_SLOTS:
     {
         WindowFixture f;
         f.album().setSlotTitle(0, QStringLiteral("old"));
-        throughPanel(f, SaveCommand, QStringLiteral("trip"));
+        throughPanel(f, Command::Save, QStringLiteral("trip"));
         const QByteArray saved = readFile(f.dataFolder() + "trip");
         f.album().setSlotTitle(0, QStringLiteral("new"));
 
         f.prompts().answer(PromptAnswer::No);
-        throughPanel(f, SaveCommand, QStringLiteral("trip"));
+        throughPanel(f, Command::Save, QStringLiteral("trip"));
         const Prompt p = f.prompts().asked().first();
         QCOMPARE(p.text, QStringLiteral("trip は既に存在します。上書き保存しますか？"));
         QCOMPARE(p.icon, PromptIcon::Warning);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(p.title, QStringLiteral("保存"));
         QCOMPARE(readFile(f.dataFolder() + "trip"), saved);
         QVERIFY(f.album().isEdited());
-        QVERIFY(!f.window().albumPanel()->isVisible());
+        QVERIFY(!widget<AlbumPanel>(f.window(), "albumPanel")->isVisible());
     }
 
     void slotThatLostItsPictureLosesItsStoredFile()
@@ -162,11 +162,10 @@ private Q_SLOTS:
         dropPicture(f, 3);
         dropPicture(f, 5);
         f.album().setName(QStringLiteral("a"));
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         f.prompts().answer(PromptAnswer::Yes);
         f.window().slotActions().deletePicture(3);
-        f.prompts().answer(PromptAnswer::Yes);
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         QVERIFY(!QFile::exists(f.dataFolder() + "a.files/003"));
         QVERIFY(QFile::exists(f.dataFolder() + "a.files/005"));
     }
@@ -176,7 +175,7 @@ private Q_SLOTS:
         WindowFixture f;
         f.album().setComment(0, QStringLiteral("c"));
         f.album().setName(QStringLiteral("words"));
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         QVERIFY(QFileInfo(f.dataFolder() + "words.files").isDir());
         QVERIFY(QDir(f.dataFolder() + "words.files").entryList(QDir::Files).isEmpty());
     }
@@ -184,9 +183,9 @@ private Q_SLOTS:
     void panelEnterClickAndDelete()
     {
         WindowFixture f;
-        AlbumPanel *panel = f.window().albumPanel();
+        AlbumPanel *panel = widget<AlbumPanel>(f.window(), "albumPanel");
         // Enter in an empty name box does nothing and leaves the panel open.
-        f.window().runCommand(SaveCommand);
+        f.window().runCommand(Command::Save);
         panel->nameBox()->clear();
         QTest::keyClick(panel->nameBox(), Qt::Key_Return);
         QVERIFY(panel->isVisible());
@@ -199,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(f.dataFolder() + QStringLiteral("旅行／夏")));
 
         f.album().setName(QStringLiteral("other"));
-        f.window().runCommand(OpenCommand);
+        f.window().runCommand(Command::Open);
         QCOMPARE(panel->heading()->text(), QStringLiteral("　開く"));
         QCOMPARE(panel->fileList()->count(), 1); // picture folders are not listed
         QListWidgetItem *item = panel->fileList()->item(0);
@@ -240,12 +239,12 @@ private Q_SLOTS:
         f.album().setSlotTitle(0, QStringLiteral("kept"));
         f.album().setEdited(false);
         f.prompts().answer(PromptAnswer::Ok);
-        throughPanel(f, OpenCommand, name);
+        throughPanel(f, Command::Open, name);
         QCOMPARE(f.prompts().askedTexts(), QStringList{QStringLiteral("ファイルがありません")});
         QCOMPARE(f.prompts().asked().first().title, QStringLiteral("開く"));
         QCOMPARE(f.prompts().asked().first().icon, PromptIcon::Warning);
         QCOMPARE(f.album().slotTitle(0), QStringLiteral("kept"));
-        QVERIFY(!f.window().albumPanel()->isVisible());
+        QVERIFY(!widget<AlbumPanel>(f.window(), "albumPanel")->isVisible());
         // Deleting such a name touches nothing either.
         f.window().store().remove(name);
         QVERIFY(QFile::exists(f.home().file("escape")));
@@ -257,11 +256,13 @@ private Q_SLOTS:
         // Cut short inside the third comment block, with a size that is no number.
         writeFile(f.dataFolder() + "cut", "Ver10\r\nbig\r\nIPAPGothic\r\nfirst\r\n[End]\r\nsecond\r\n[End]\r\nthi");
         writeFile(f.dataFolder() + "cut.files/001", "not a picture");
-        f.album().setName(QStringLiteral("cut"));
         f.prompts().answer(PromptAnswer::Ok);
-        QVERIFY(f.window().store().load());
-        QCOMPARE(f.prompts().asked().size(), 1);
-        QCOMPARE(f.prompts().asked().first().icon, PromptIcon::Warning);
+        throughPanel(f, Command::Open, QStringLiteral("cut"));
+        const Prompt damaged{QStringLiteral("アルバム「cut」の一部を読み込めませんでした。\n"
+                                            "読み込めたところまでを開きました。"),
+                             PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
+                             QStringLiteral("開く")};
+        QCOMPARE(f.prompts().asked(), QList<Prompt>{damaged});
         QCOMPARE(f.album().comment(0), QStringLiteral("first"));
         QCOMPARE(f.album().comment(1), QStringLiteral("second"));
         QVERIFY(!f.album().hasPicture(1));
@@ -277,7 +278,7 @@ private Q_SLOTS:
         f.album().setSlotTitle(10, QStringLiteral("emptied"));
         f.album().setComment(10, QStringLiteral("emptied"));
         f.album().setName(QStringLiteral("old"));
-        QVERIFY(f.window().store().load());
+        QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
         QCOMPARE(f.album().comment(0), QStringLiteral("a"));
         QCOMPARE(f.album().comment(1), QStringLiteral("b\nc"));
         QCOMPARE(f.album().comment(2), QString());
@@ -300,7 +301,7 @@ private Q_SLOTS:
         WindowFixture f;
         dropPicture(f, 0);
         f.album().setSlotTitle(0, QStringLiteral("old"));
-        throughPanel(f, SaveCommand, QStringLiteral("a"));
+        throughPanel(f, Command::Save, QStringLiteral("a"));
         const QByteArray oldText = readFile(f.dataFolder() + "a");
         const QByteArray oldPicture = readFile(f.dataFolder() + "a.files/000");
 
@@ -313,7 +314,7 @@ private Q_SLOTS:
         }
         f.prompts().answer(PromptAnswer::Yes); // overwrite
         f.prompts().answer(PromptAnswer::Ok);  // the failure
-        throughPanel(f, SaveCommand, QStringLiteral("a"));
+        throughPanel(f, Command::Save, QStringLiteral("a"));
 
         QCOMPARE(f.prompts().asked().size(), 2);
         const Prompt p = f.prompts().asked().last();
@@ -348,7 +349,7 @@ private Q_SLOTS:
         const QByteArray oldPicture = dropPicture(f, 0);
         f.album().setSlotTitle(0, QStringLiteral("old"));
         f.album().setName(QStringLiteral("a"));
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         const QByteArray oldText = readFile(f.dataFolder() + "a");
         if (fixedAlbum)
             f.restart(QStringLiteral("a"));
@@ -367,7 +368,7 @@ private Q_SLOTS:
         } else {
             f.prompts().answer(PromptAnswer::Yes); // overwrite
             f.prompts().answer(PromptAnswer::Ok);  // the failure
-            throughPanel(f, SaveCommand, QStringLiteral("a"));
+            throughPanel(f, Command::Save, QStringLiteral("a"));
             QVERIFY(f.album().isEdited());
         }
 
@@ -398,18 +399,19 @@ private Q_SLOTS:
         data.titles[0] = QStringLiteral("夏");
         writeFile(f.dataFolder() + QStringLiteral("made elsewhere"), writeAlbumFile(data));
 
-        throughPanel(f, OpenCommand, QStringLiteral("made elsewhere"));
+        throughPanel(f, Command::Open, QStringLiteral("made elsewhere"));
         QVERIFY2(f.prompts().asked().isEmpty(), qPrintable(f.prompts().askedTexts().join(u'|')));
         QCOMPARE(f.album().fontName(), fontName);
         QCOMPARE(f.album().comment(0), QStringLiteral("海辺で"));
         // Shown in the page titles' font, which stands in for the Windows one.
-        const QString substitute = QFontInfo(f.window().sheet(0)->titleBox()->font()).family();
-        QCOMPARE(QFontInfo(f.window().sheet(0)->commentBox(0)->font()).family(), substitute);
-        QCOMPARE(QFontInfo(f.window().sheet(0)->slotTitleBox(0)->font()).family(), substitute);
+        const PageSheet *sheet = widget<PageSheet>(f.window(), "sheet", 0);
+        const QString substitute = QFontInfo(sheet->titleBox()->font()).family();
+        QCOMPARE(QFontInfo(sheet->commentBox(0)->font()).family(), substitute);
+        QCOMPARE(QFontInfo(sheet->slotTitleBox(0)->font()).family(), substitute);
 
         f.album().setComment(1, QStringLiteral("二枚目"));
         f.prompts().answer(PromptAnswer::Yes); // overwrite
-        throughPanel(f, SaveCommand, QStringLiteral("made elsewhere"));
+        throughPanel(f, Command::Save, QStringLiteral("made elsewhere"));
         QCOMPARE(readAlbumFile(readFile(f.dataFolder() + QStringLiteral("made elsewhere"))).data.fontName, fontName);
     }
 
@@ -426,7 +428,7 @@ private Q_SLOTS:
         const QByteArray oldPicture = dropPicture(f, 0, QSize(10, 10));
         f.album().setSlotTitle(0, QStringLiteral("old"));
         f.album().setName(QStringLiteral("a"));
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         const QByteArray oldText = readFile(f.dataFolder() + "a");
 
         // Make the new album, save it elsewhere to learn its bytes, then lay out
@@ -434,7 +436,7 @@ private Q_SLOTS:
         const QByteArray newPicture = dropPicture(f, 0, QSize(20, 20));
         f.album().setSlotTitle(0, QStringLiteral("new"));
         f.album().setName(QStringLiteral("b"));
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         const QByteArray newText = readFile(f.dataFolder() + "b");
         const QByteArray hash = QCryptographicHash::hash(newText, QCryptographicHash::Sha256).toHex();
         writeFile(f.dataFolder() + "a.files/000.new", newPicture);
@@ -444,7 +446,7 @@ private Q_SLOTS:
 
         f.restart();
         f.album().setName(QStringLiteral("a"));
-        QVERIFY(f.window().store().load());
+        QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
         QCOMPARE(f.album().slotTitle(0), textWritten ? QStringLiteral("new") : QStringLiteral("old"));
         QCOMPARE(readFile(f.dataFolder() + "a.files/000"), textWritten ? newPicture : oldPicture);
         QCOMPARE(readFile(f.dataFolder() + "a"), textWritten ? newText : oldText);
@@ -469,14 +471,14 @@ private Q_SLOTS:
             dropPicture(f, 6);
             f.album().setComment(6, QStringLiteral("from before"));
             f.album().setName(QStringLiteral("fixed"));
-            QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+            QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         }
         f.restart(QStringLiteral("fixed"));
-        QVERIFY(!f.window().toolButton(NewCommand)->isVisibleTo(&f.window()));
-        QVERIFY(!f.window().toolButton(SaveCommand)->isVisibleTo(&f.window()));
-        QVERIFY(!f.window().toolButton(OpenCommand)->isVisibleTo(&f.window()));
-        QVERIFY(f.window().toolButton(PrintCommand)->isVisibleTo(&f.window()));
-        QVERIFY(!f.window().albumPanel()->nameBox()->isEnabled());
+        QVERIFY(!widget<ToolButton>(f.window(), commandButtonName(Command::New))->isVisibleTo(&f.window()));
+        QVERIFY(!widget<ToolButton>(f.window(), commandButtonName(Command::Save))->isVisibleTo(&f.window()));
+        QVERIFY(!widget<ToolButton>(f.window(), commandButtonName(Command::Open))->isVisibleTo(&f.window()));
+        QVERIFY(widget<ToolButton>(f.window(), commandButtonName(Command::Print))->isVisibleTo(&f.window()));
+        QVERIFY(!widget<AlbumPanel>(f.window(), "albumPanel")->nameBox()->isEnabled());
         QCOMPARE(f.album().hasPicture(6), fileExists);
         QCOMPARE(f.album().comment(6), fileExists ? QStringLiteral("from before") : QString());
         if (!addContent && fileExists) {

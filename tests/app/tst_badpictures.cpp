@@ -1,6 +1,7 @@
 #include "album/workfiles.h"
 #include "app/pagesheet.h"
 #include "app/slotframe.h"
+#include "findwidget.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -218,7 +219,7 @@ void BadPicturesTest::dropOnTheWindow()
 
     WindowFixture f;
     const int slot = 4;
-    SlotFrame *frame = f.window().sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
+    SlotFrame *frame = widget<PageSheet>(f.window(), "sheet", pageOfSlot(slot))->frame(positionOfSlot(slot));
     const QString path = f.home().file(QStringLiteral("dropped/") + name);
     writeFile(path, bytes);
 

@@ -6,6 +6,7 @@
 #include "app/toolbuttons.h"
 #include "app/slotactions.h"
 #include "app/slotframe.h"
+#include "findwidget.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -91,7 +92,7 @@ QStringList sheetTexts(MainWindow &w)
 {
     QStringList texts;
     for (int p = 0; p < PageCount; ++p) {
-        PageSheet *sheet = w.sheet(p);
+        PageSheet *sheet = widget<PageSheet>(w, "sheet", p);
         texts << sheet->titleBox()->text();
         for (int k = 0; k < SlotsPerPage; ++k)
             texts << sheet->slotTitleBox(k)->text() << sheet->commentBox(k)->toPlainText();
@@ -161,7 +162,7 @@ int runAsProgram(int argc, char *argv[])
     MainWindow &w = f.window();
     const QString photo = f.home().file(QStringLiteral("in/a.png"));
     writePicture(photo, twoColourImage(QSize(30, 20)), "png");
-    dropFiles(w.slotFrame(0), {photo});
+    dropFiles(widget<SlotFrame>(w, "slotFrame", 0), {photo});
     w.setGeometry(left, 0, 640, 1000);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
@@ -169,12 +170,13 @@ int runAsProgram(int argc, char *argv[])
     QTextStream out(stdout);
     out << "slots";
     for (int s = 0; s < 3; ++s) {
-        const QPoint centre = w.slotFrame(s)->mapToGlobal(w.slotFrame(s)->rect().center());
+        const SlotFrame *frame = widget<SlotFrame>(w, "slotFrame", s);
+        const QPoint centre = frame->mapToGlobal(frame->rect().center());
         out << ' ' << centre.x() << ' ' << centre.y();
     }
     out << Qt::endl;
     for (int s = 0; s < 3; ++s)
-        w.slotFrame(s)->installEventFilter(new DragWatch(out, s, &w));
+        widget<SlotFrame>(w, "slotFrame", s)->installEventFilter(new DragWatch(out, s, &w));
     QObject::connect(&f.album(), &Album::pictureChanged, &app,
                      [&out](int slot) { out << "picture " << slot << Qt::endl; });
     QSocketNotifier input(0, QSocketNotifier::Read);
@@ -275,7 +277,7 @@ private Q_SLOTS:
         WindowFixture f;
         const QString photo = f.home().file(QStringLiteral("Pictures/海.jpg"));
         writePicture(photo, twoColourImage(QSize(64, 48)), "jpg");
-        QVERIFY(dropFiles(f.window().slotFrame(0), {photo}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {photo}));
         f.album().setSlotTitle(1, QStringLiteral("元の題"));
         f.album().setComment(1, QStringLiteral("元の文"));
         f.album().setPageTitle(0, QStringLiteral("元の頁"));
@@ -334,18 +336,18 @@ private Q_SLOTS:
             const QImage image = twoColourImage(QSize(30, 20 + bytes.size()));
             bytes.insert(QLatin1String(name), writePicture(path, image, "png"));
         }
-        QVERIFY(dropFiles(w.slotFrame(0), {f.home().file("in/a.png")}));
-        QVERIFY(dropFiles(w.slotFrame(5), {f.home().file("in/b.png")}));
+        QVERIFY(dropFiles(widget<SlotFrame>(w, "slotFrame", 0), {f.home().file("in/a.png")}));
+        QVERIFY(dropFiles(widget<SlotFrame>(w, "slotFrame", 5), {f.home().file("in/b.png")}));
         f.album().setSlotTitle(0, QStringLiteral("A"));
         f.album().setSlotTitle(5, QStringLiteral("B"));
         f.album().setEdited(false);
         // The user last pressed the mouse on slot 0, as before a drag of its own.
-        QTest::mouseClick(w.slotFrame(0), Qt::LeftButton);
+        QTest::mouseClick(widget<SlotFrame>(w, "slotFrame", 0), Qt::LeftButton);
         QCOMPARE(w.slotActions().currentSlot(), 0);
         const QMap<QString, QByteArray> workBefore = folderContents(f.workFolder());
         std::unique_ptr<QMimeData> data(dragOf(payload, f.home().file("in/c.png")));
 
-        QCOMPARE(drop(w.slotFrame(5), *data), taken);
+        QCOMPARE(drop(widget<SlotFrame>(w, "slotFrame", 5), *data), taken);
 
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 0)), bytes.value(picture0));
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 5)), bytes.value(picture5));
@@ -375,9 +377,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         const QString photo = f.home().file(QStringLiteral("in/a.png"));
         writePicture(photo, twoColourImage(QSize(30, 20)), "png");
-        QVERIFY(dropFiles(w.slotFrame(0), {photo}));
+        QVERIFY(dropFiles(widget<SlotFrame>(w, "slotFrame", 0), {photo}));
         f.album().setName(QStringLiteral("旅"));
-        QCOMPARE(w.store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(w.store().save().outcome, SaveReport::Outcome::Saved);
         for (int p = 1; p < PageCount; ++p)
             f.album().setPageTitle(p, QStringLiteral("%1 ページ目").arg(p + 1));
 
@@ -385,36 +387,37 @@ private Q_SLOTS:
             || move == FocusMove::PanelClosed;
         if (fromPanel) {
             // A page title typed, then the panel opened from the toolbar.
-            QLineEdit *pageTitle = w.sheet(0)->titleBox();
+            QLineEdit *pageTitle = widget<PageSheet>(w, "sheet", 0)->titleBox();
             QTest::mouseClick(pageTitle, Qt::LeftButton);
             QTRY_VERIFY(pageTitle->hasFocus());
             typeText(pageTitle, QStringLiteral("旅の記録"));
             QCOMPARE(f.album().pageTitle(0), QStringLiteral("旅の記録"));
-            QTest::mouseClick(w.toolButton(move == FocusMove::PanelOpenedWithEnter ? OpenCommand : SaveCommand),
-                              Qt::LeftButton);
-            QTRY_VERIFY(w.albumPanel()->nameBox()->hasFocus());
+            const Command opening = move == FocusMove::PanelOpenedWithEnter ? Command::Open : Command::Save;
+            QTest::mouseClick(widget<ToolButton>(w, commandButtonName(opening)), Qt::LeftButton);
+            QTRY_VERIFY(widget<AlbumPanel>(w, "albumPanel")->nameBox()->hasFocus());
             if (move == FocusMove::PanelSavedWithEnter)
                 f.prompts().answer(PromptAnswer::Yes); // over the album saved before
             if (move == FocusMove::PanelClosed)
-                QTest::mouseClick(w.toolButton(ClosePanelCommand), Qt::LeftButton);
+                QTest::mouseClick(widget<ToolButton>(w, commandButtonName(Command::ClosePanel)),
+                                  Qt::LeftButton);
             else
                 QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
-            QTRY_VERIFY(!w.albumPanel()->isVisible());
+            QTRY_VERIFY(!widget<AlbumPanel>(w, "albumPanel")->isVisible());
         } else {
             // Writing a comment on page 1, then the pages turn or a new album starts.
-            CommentBox *comment = w.sheet(0)->commentBox(0);
+            CommentBox *comment = widget<PageSheet>(w, "sheet", 0)->commentBox(0);
             QTest::mouseClick(comment->viewport(), Qt::LeftButton);
             QTRY_VERIFY(comment->hasFocus());
             typeText(comment, QStringLiteral("メモ"));
             if (move == FocusMove::PagesTurned) {
-                QScrollBar *bar = w.horizontalBar();
+                QScrollBar *bar = widget<QScrollBar>(w, "horizontalBar");
                 for (int i = 0; i < 3; ++i)
                     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, bar->height() / 2));
                 QTRY_COMPARE(w.currentPage(), 3);
-                QVERIFY(!w.sheet(0)->isVisible());
+                QVERIFY(!widget<PageSheet>(w, "sheet", 0)->isVisible());
             } else {
                 f.prompts().answer(PromptAnswer::Yes);
-                QTest::mouseClick(w.toolButton(NewCommand), Qt::LeftButton);
+                QTest::mouseClick(widget<ToolButton>(w, commandButtonName(Command::New)), Qt::LeftButton);
                 QVERIFY(!f.album().hasPicture(0));
             }
         }
@@ -428,7 +431,7 @@ private Q_SLOTS:
         QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_X);
         QCOMPARE(sheetTexts(w), texts);
         QCOMPARE(f.album().isEdited(), edited);
-        QCOMPARE(QApplication::focusWidget(), w.pageView());
+        QCOMPARE(QApplication::focusWidget(), widget<QWidget>(w, "pageView"));
         QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(f.prompts().unexpected().value(0).text));
     }
 
@@ -436,7 +439,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(QTest::qWaitForWindowActive(&f.window()));
-        QCOMPARE(QApplication::focusWidget(), f.window().pageView());
+        QCOMPARE(QApplication::focusWidget(), widget<QWidget>(f.window(), "pageView"));
         const QStringList texts = sheetTexts(f.window());
         QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_X);
         QCOMPARE(sheetTexts(f.window()), texts);

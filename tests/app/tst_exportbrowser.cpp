@@ -2,6 +2,7 @@
 #include "app/toolbuttons.h"
 #include "app/slotframe.h"
 #include "platform/folders.h"
+#include "findwidget.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -169,7 +170,7 @@ void ExportBrowserTest::exportedPageShowsInChromium()
         const DroppedPicture &p = pictures.at(i);
         const QString path = f.home().file(QStringLiteral("photos/%1.%2").arg(p.slot).arg(QLatin1String(p.format)));
         writePicture(path, twoColourImage(p.size, colours[i], Qt::blue), p.format);
-        QVERIFY(dropFiles(f.window().slotFrame(p.slot), {path}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", p.slot), {path}));
         QVERIFY(f.album().hasPicture(p.slot));
     }
 
@@ -201,7 +202,7 @@ void ExportBrowserTest::exportedPageShowsInChromium()
             typeText(nameBox, name);
             QTest::mouseClick(create, Qt::LeftButton);
         },
-        [&] { f.window().runCommand(HtmlCommand); });
+        [&] { f.window().runCommand(Command::Html); });
     QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(f.prompts().askedTexts().join(" | ")));
     QCOMPARE(f.prompts().asked().size(), 2);
     QVERIFY(f.prompts().asked().last().text.contains(QStringLiteral("htmファイルを作成しました")));

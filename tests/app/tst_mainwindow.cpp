@@ -5,6 +5,7 @@
 #include "pictures/sheetlayout.h"
 #include "app/slotframe.h"
 #include "platform/units.h"
+#include "findwidget.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 using namespace rumika;
 using rumika::test::WindowFixture;
+using rumika::test::widget;
 
 class MainWindowTest : public QObject
 {
@@ -34,16 +36,16 @@ private Q_SLOTS:
         WindowFixture f;
         MainWindow &w = f.window();
         QCOMPARE(w.windowTitle(), QStringLiteral("ルミカ[Pelimoソラネ]"));
-        QCOMPARE(w.versionBanner()->text(), QStringLiteral("Ver. 21.00     "));
-        QCOMPARE(w.fontSizeList()->count(), 5);
-        QCOMPARE(w.fontSizeList()->currentText(), QStringLiteral("8"));
-        QVERIFY(w.fontList()->count() > 0);
-        QCOMPARE(w.album().fontName(), w.fontList()->currentText());
+        QCOMPARE(widget<QLabel>(w, "versionBanner")->text(), QStringLiteral("Ver. 21.00     "));
+        QCOMPARE(widget<QComboBox>(w, "fontSizeList")->count(), 5);
+        QCOMPARE(widget<QComboBox>(w, "fontSizeList")->currentText(), QStringLiteral("8"));
+        QVERIFY(widget<QComboBox>(w, "fontList")->count() > 0);
+        QCOMPARE(w.album().fontName(), widget<QComboBox>(w, "fontList")->currentText());
         QVERIFY(!w.album().isEdited());
         for (int p = 0; p < PageCount; ++p) {
-            QCOMPARE(w.sheet(p)->badge()->text(), QStringLiteral(" %1 ").arg(p + 1));
+            QCOMPARE(widget<PageSheet>(w, "sheet", p)->badge()->text(), QStringLiteral(" %1 ").arg(p + 1));
             for (int k = 0; k < 3; ++k)
-                QVERIFY(!w.sheet(p)->frame(k)->showsPicture());
+                QVERIFY(!widget<PageSheet>(w, "sheet", p)->frame(k)->showsPicture());
         }
         QVERIFY(f.prompts().unexpected().isEmpty());
     }
@@ -69,17 +71,17 @@ private Q_SLOTS:
         QFETCH(QList<int>, visible);
         WindowFixture f;
         MainWindow &w = f.window();
-        w.horizontalBar()->setValue(page);
+        widget<QScrollBar>(w, "horizontalBar")->setValue(page);
         QCOMPARE(w.currentPage(), page);
-        const double viewWidth = units::pxToMm(w.pageView()->width());
+        const double viewWidth = units::pxToMm(widget<QWidget>(w, "pageView")->width());
         const double centre = (viewWidth - sheetlayout::SheetWidth) / 2;
         for (int p = 0; p < PageCount; ++p) {
-            QCOMPARE(w.sheet(p)->isVisible(), visible.contains(p));
+            QCOMPARE(widget<PageSheet>(w, "sheet", p)->isVisible(), visible.contains(p));
             if (!visible.contains(p))
                 continue;
             const double expected = centre + (p - page) * (sheetlayout::SheetWidth + 10);
-            QVERIFY2(fuzzyMm(units::geometryMm(w.sheet(p)).left(), expected),
-                     qPrintable(QString::number(units::geometryMm(w.sheet(p)).left())));
+            QVERIFY2(fuzzyMm(units::geometryMm(widget<PageSheet>(w, "sheet", p)).left(), expected),
+                     qPrintable(QString::number(units::geometryMm(widget<PageSheet>(w, "sheet", p)).left())));
         }
     }
 
@@ -88,51 +90,52 @@ private Q_SLOTS:
         WindowFixture f;
         MainWindow &w = f.window();
         w.resize(900, 700);
-        QTRY_COMPARE(w.pageView()->width(), 900);
-        const QRect view = w.pageView()->geometry();
-        const QRect bar = w.horizontalBar()->geometry();
-        const QRectF sheet = units::geometryMm(w.sheet(0));
+        QTRY_COMPARE(widget<QWidget>(w, "pageView")->width(), 900);
+        const QRect view = widget<QWidget>(w, "pageView")->geometry();
+        const QRect bar = widget<QScrollBar>(w, "horizontalBar")->geometry();
+        const QRectF sheet = units::geometryMm(widget<PageSheet>(w, "sheet", 0));
         w.resize(480, 380); // below 7500 × 6000 twips
         QTRY_COMPARE(w.width(), 480);
-        QCOMPARE(w.pageView()->geometry(), view);
-        QCOMPARE(w.horizontalBar()->geometry(), bar);
-        QCOMPARE(units::geometryMm(w.sheet(0)), sheet);
+        QCOMPARE(widget<QWidget>(w, "pageView")->geometry(), view);
+        QCOMPARE(widget<QScrollBar>(w, "horizontalBar")->geometry(), bar);
+        QCOMPARE(units::geometryMm(widget<PageSheet>(w, "sheet", 0)), sheet);
     }
 
     void verticalBarFollowsViewHeight()
     {
         WindowFixture f;
         MainWindow &w = f.window();
-        QScrollBar *bar = w.verticalBar();
+        QScrollBar *bar = widget<QScrollBar>(w, "verticalBar");
         // A view lower than a sheet scrolls, starting with a 2.5 mm margin.
         w.resize(900, 500);
         QTRY_COMPARE(w.height(), 500);
         QVERIFY(bar->isEnabled());
-        const double viewHeight = units::pxToMm(w.pageView()->height());
+        const double viewHeight = units::pxToMm(widget<QWidget>(w, "pageView")->height());
         QCOMPARE(bar->maximum(), int(std::nearbyint(sheetlayout::SheetHeight - viewHeight + 5)));
-        QVERIFY(fuzzyMm(units::geometryMm(w.sheet(0)).top(), 2.5));
+        QVERIFY(fuzzyMm(units::geometryMm(widget<PageSheet>(w, "sheet", 0)).top(), 2.5));
         bar->setValue(20);
-        QVERIFY(fuzzyMm(units::geometryMm(w.sheet(1)).top(), -17.5));
+        QVERIFY(fuzzyMm(units::geometryMm(widget<PageSheet>(w, "sheet", 1)).top(), -17.5));
 
         // A view higher than a sheet centres the sheets and disables the bar.
         w.resize(900, 900);
         QTRY_COMPARE(w.height(), 900);
         QVERIFY(!bar->isEnabled());
-        const double tall = units::pxToMm(w.pageView()->height());
-        QVERIFY(fuzzyMm(units::geometryMm(w.sheet(0)).top(), (tall - sheetlayout::SheetHeight) / 2));
+        const double tall = units::pxToMm(widget<QWidget>(w, "pageView")->height());
+        QVERIFY(fuzzyMm(units::geometryMm(widget<PageSheet>(w, "sheet", 0)).top(),
+                        (tall - sheetlayout::SheetHeight) / 2));
         QCOMPARE(bar->value(), 20);
 
         // Shrinking again puts the sheets back at 2.5 mm and the bar at 0.
         w.resize(900, 500);
         QTRY_COMPARE(w.height(), 500);
         QCOMPARE(bar->value(), 0);
-        QVERIFY(fuzzyMm(units::geometryMm(w.sheet(0)).top(), 2.5));
+        QVERIFY(fuzzyMm(units::geometryMm(widget<PageSheet>(w, "sheet", 0)).top(), 2.5));
     }
 
     void commentBoxGrowsWhileFocused()
     {
         WindowFixture f;
-        PageSheet *sheet = f.window().sheet(0);
+        PageSheet *sheet = widget<PageSheet>(f.window(), "sheet", 0);
         const QSizeF inner = sheet->innerSizeMm();
         const double expectedTops[] = {4.025, 47.525};
         for (int k = 0; k < 3; ++k) {
@@ -158,7 +161,7 @@ private Q_SLOTS:
     void movingFocusBetweenCommentsShrinksTheFirst()
     {
         WindowFixture f;
-        PageSheet *sheet = f.window().sheet(0);
+        PageSheet *sheet = widget<PageSheet>(f.window(), "sheet", 0);
         CommentBox *first = sheet->commentBox(0);
         CommentBox *second = sheet->commentBox(1);
         const QRectF firstNormal = units::geometryMm(first);
@@ -175,8 +178,8 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QStringList listed;
-        for (int i = 0; i < f.window().fontList()->count(); ++i)
-            listed << f.window().fontList()->itemText(i);
+        for (int i = 0; i < widget<QComboBox>(f.window(), "fontList")->count(); ++i)
+            listed << widget<QComboBox>(f.window(), "fontList")->itemText(i);
         for (const QString &name : std::as_const(listed)) {
             QVERIFY2(!name.endsWith(u']'), qPrintable(name));
             QVERIFY2(listed.count(name) == 1, qPrintable(name));
@@ -195,11 +198,11 @@ private Q_SLOTS:
         const QString title = QStringLiteral("家族で出かけた夏の海辺の長い一日のこと、朝から晩まで");
         f.album().setSlotTitle(4, title);
         f.album().setName(QStringLiteral("long"));
-        QCOMPARE(f.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         f.restart();
         f.album().setName(QStringLiteral("long"));
-        QVERIFY(f.window().store().load());
-        QLineEdit *box = f.window().sheet(1)->slotTitleBox(1);
+        QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
+        QLineEdit *box = widget<PageSheet>(f.window(), "sheet", 1)->slotTitleBox(1);
         QCOMPARE(box->text(), title);
         QVERIFY(box->fontMetrics().horizontalAdvance(title) > box->width());
         QCOMPARE(box->cursorPosition(), 0);
@@ -209,9 +212,9 @@ private Q_SLOTS:
     {
         WindowFixture f;
         MainWindow &w = f.window();
-        w.fontSizeList()->setCurrentText(QStringLiteral("12"));
+        widget<QComboBox>(w, "fontSizeList")->setCurrentText(QStringLiteral("12"));
         QCOMPARE(w.album().fontSize(), 12);
-        PageSheet *sheet = w.sheet(3);
+        PageSheet *sheet = widget<PageSheet>(w, "sheet", 3);
         QCOMPARE(sheet->commentBox(1)->font().pointSizeF(), 12.0);
         QCOMPARE(sheet->slotTitleBox(1)->font().pointSizeF(), 14.4);
         QCOMPARE(sheet->titleBox()->font().pointSizeF(), 12.0);
@@ -222,7 +225,7 @@ private Q_SLOTS:
     void typingInBoxesReachesTheAlbum()
     {
         WindowFixture f;
-        PageSheet *sheet = f.window().sheet(0);
+        PageSheet *sheet = widget<PageSheet>(f.window(), "sheet", 0);
         QTest::keyClicks(sheet->slotTitleBox(1), "trip");
         QCOMPARE(f.album().slotTitle(1), QStringLiteral("trip"));
         QVERIFY(f.album().isEdited());
@@ -235,10 +238,10 @@ private Q_SLOTS:
     void tabRunsPageByPage()
     {
         WindowFixture f;
-        PageSheet *sheet = f.window().sheet(0);
+        PageSheet *sheet = widget<PageSheet>(f.window(), "sheet", 0);
         QWidget *expected[] = {sheet->titleBox(), sheet->slotTitleBox(0), sheet->commentBox(0),
                                sheet->slotTitleBox(1), sheet->commentBox(1), sheet->slotTitleBox(2),
-                               sheet->commentBox(2), f.window().sheet(1)->titleBox()};
+                               sheet->commentBox(2), widget<PageSheet>(f.window(), "sheet", 1)->titleBox()};
         expected[0]->setFocus();
         QTRY_VERIFY(expected[0]->hasFocus());
         for (int i = 1; i < 8; ++i) {

@@ -4,6 +4,7 @@
 #include "app/toolbuttons.h"
 #include "app/slotframe.h"
 #include "platform/folders.h"
+#include "findwidget.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -61,10 +62,10 @@ private Q_SLOTS:
         QTRY_COMPARE(w.height(), 900);
 
         // 1. A photo dropped on slot 4 (page 2, middle).
-        w.horizontalBar()->setValue(1);
+        widget<QScrollBar>(w, "horizontalBar")->setValue(1);
         const QString photo = f.home().file(QStringLiteral("Pictures/海.jpg"));
         const QByteArray photoBytes = writePicture(photo, twoColourImage(QSize(640, 480)), "jpg");
-        QVERIFY(dropFiles(w.slotFrame(4), {photo}));
+        QVERIFY(dropFiles(widget<SlotFrame>(w, "slotFrame", 4), {photo}));
         QVERIFY(f.album().hasPicture(4));
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 4)), photoBytes);
         f.album().setSlotTitle(4, QStringLiteral("夏の海"));
@@ -72,8 +73,10 @@ private Q_SLOTS:
         // 2. A real drag with the mouse, from slot 4 to slot 5 and back: the X
         //    server gets real pointer events, so the drag runs as a user's does.
         for (auto [from, to] : {std::pair{4, 5}, std::pair{5, 4}}) {
-            const QPoint start = w.slotFrame(from)->mapToGlobal(w.slotFrame(from)->rect().center());
-            const QPoint end = w.slotFrame(to)->mapToGlobal(w.slotFrame(to)->rect().center());
+            const SlotFrame *source = widget<SlotFrame>(w, "slotFrame", from);
+            const SlotFrame *target = widget<SlotFrame>(w, "slotFrame", to);
+            const QPoint start = source->mapToGlobal(source->rect().center());
+            const QPoint end = target->mapToGlobal(target->rect().center());
             auto xy = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
             QStringList steps = QStringList{QStringLiteral("mousemove")} + xy(start);
             steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.3");
@@ -90,8 +93,8 @@ private Q_SLOTS:
             xdotool.waitForFinished(10000);
         }
         // 3. Saved under a name through the panel.
-        QTest::mouseClick(w.toolButton(SaveCommand), Qt::LeftButton);
-        AlbumPanel *panel = w.albumPanel();
+        QTest::mouseClick(widget<ToolButton>(w, commandButtonName(Command::Save)), Qt::LeftButton);
+        AlbumPanel *panel = widget<AlbumPanel>(w, "albumPanel");
         QTRY_VERIFY(panel->isVisible());
         panel->nameBox()->clear();
         typeText(panel->nameBox(), QStringLiteral("夏休み"));
@@ -102,13 +105,13 @@ private Q_SLOTS:
 
         // 4. A new album.
         f.prompts().answer(PromptAnswer::Yes);
-        QTest::mouseClick(w.toolButton(NewCommand), Qt::LeftButton);
+        QTest::mouseClick(widget<ToolButton>(w, commandButtonName(Command::New)), Qt::LeftButton);
         QVERIFY(!f.album().hasPicture(4));
         QVERIFY(!QFile::exists(workPicturePath(f.workFolder(), 4)));
 
         // 5. The saved album opened again.
         f.prompts().answer(PromptAnswer::Yes); // the emptied title was an edit
-        QTest::mouseClick(w.toolButton(OpenCommand), Qt::LeftButton);
+        QTest::mouseClick(widget<ToolButton>(w, commandButtonName(Command::Open)), Qt::LeftButton);
         QTRY_VERIFY(panel->isVisible());
         panel->nameBox()->setText(QStringLiteral("夏休み"));
         QTest::mouseClick(panel->mainButton(), Qt::LeftButton);
@@ -125,7 +128,9 @@ private Q_SLOTS:
                 dialog->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("album"));
                 QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")), Qt::LeftButton);
             },
-            [&] { QTest::mouseClick(w.toolButton(HtmlCommand), Qt::LeftButton); });
+            [&] {
+                QTest::mouseClick(widget<ToolButton>(w, commandButtonName(Command::Html)), Qt::LeftButton);
+            });
         const QString exported = specialFolder(SpecialFolder::Desktop) + QStringLiteral("/夏休み");
         QVERIFY(QFile::exists(exported + "/album.htm"));
         QVERIFY(QFile::exists(exported + "/album.files/004.jpg"));
@@ -146,7 +151,10 @@ private Q_SLOTS:
                     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
                                       Qt::LeftButton);
                 },
-                [&] { QTest::mouseClick(w.toolButton(PrintCommand), Qt::LeftButton); });
+                [&] {
+                    QTest::mouseClick(widget<ToolButton>(w, commandButtonName(Command::Print)),
+                                      Qt::LeftButton);
+                });
             QString pdf;
             QTRY_VERIFY_WITH_TIMEOUT(
                 [&] {

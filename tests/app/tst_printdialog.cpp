@@ -14,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include "findwidget.h"
 #include "testhome.h"
 
 using namespace rumika;
+using rumika::test::widget;
+using Outcome = rumika::PrintDialog::Outcome;
 
 namespace {
 
@@ -28,15 +31,6 @@ InstalledPrinters threePrinters()
     return InstalledPrinters{{QStringLiteral("Alpha"), QStringLiteral("ベータ"),
                               QStringLiteral("Beta,Gamma"), QStringLiteral("Gamma")},
                              QStringLiteral("Alpha")};
-}
-
-template<typename T>
-T *control(FormPrt &dialog, const QString &name)
-{
-    T *widget = dialog.findChild<T *>(name);
-    if (!widget)
-        qFatal("no control %s", qPrintable(name));
-    return widget;
 }
 
 } // namespace
@@ -106,49 +100,49 @@ void TestPrintDialog::controls()
     QFETCH(QString, text);
     QFETCH(QRect, twips);
 
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
-    QWidget *widget = control<QWidget>(dialog, name);
-    if (auto *label = qobject_cast<QLabel *>(widget))
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
+    QWidget *control = widget<QWidget>(dialog, name);
+    if (auto *label = qobject_cast<QLabel *>(control))
         QCOMPARE(label->text(), text);
-    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
         QCOMPARE(button->text(), text);
-    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
         QCOMPARE(edit->text(), text);
 
     const QRect expected = units::twipsToPx(twips.x(), twips.y(), twips.width(), twips.height());
     if (twips.width() == 0) {
-        QCOMPARE(widget->pos(), expected.topLeft());
-        QCOMPARE(widget->size(), widget->sizeHint());
+        QCOMPARE(control->pos(), expected.topLeft());
+        QCOMPARE(control->size(), control->sizeHint());
     } else {
-        QCOMPARE(widget->geometry(), expected);
+        QCOMPARE(control->geometry(), expected);
     }
 }
 
 void TestPrintDialog::initialState()
 {
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("印刷"));
     QCOMPARE(dialog.size(), QSize(units::twipsToPx(5415), units::twipsToPx(3855)));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
 
-    QCOMPARE(dialog.result(), QStringLiteral("*"));
-    QVERIFY(control<QLabel>(dialog, "LabelBool")->isHidden());
+    QVERIFY(!dialog.outcome().has_value());
+    QVERIFY(widget<QLabel>(dialog, "LabelBool")->isHidden());
     const PrintOptions options = dialog.options();
     QVERIFY(options.allPages);
     QVERIFY(!options.frame);
     QVERIFY(!options.blackAndWhite);
     QCOMPARE(options.copies, QStringLiteral("1"));
 
-    auto *combo = control<QComboBox>(dialog, "ComboPrt");
+    auto *combo = widget<QComboBox>(dialog, "ComboPrt");
     QVERIFY(!combo->isEditable());
     QCOMPARE(combo->count(), 4);
     QCOMPARE(combo->itemText(1), QStringLiteral("ベータ"));
-    QVERIFY(control<QPushButton>(dialog, "CommandPrt0")->isDefault());
-    QColor red = control<QLabel>(dialog, "LabelF1")->palette().color(QPalette::WindowText);
+    QVERIFY(widget<QPushButton>(dialog, "CommandPrt0")->isDefault());
+    QColor red = widget<QLabel>(dialog, "LabelF1")->palette().color(QPalette::WindowText);
     QCOMPARE(red, QColor(255, 0, 0));
-    red = control<QLabel>(dialog, "Label1")->palette().color(QPalette::WindowText);
+    red = widget<QLabel>(dialog, "Label1")->palette().color(QPalette::WindowText);
     QCOMPARE(red, QColor(255, 0, 0));
     QVERIFY(m_prompts.asked().isEmpty());
 }
@@ -181,15 +175,15 @@ void TestPrintDialog::copies()
     QFETCH(QString, action);
     QFETCH(QString, expected);
 
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *box = control<QLineEdit>(dialog, "TextPrt");
+    auto *box = widget<QLineEdit>(dialog, "TextPrt");
     box->setText(start);
     box->setFocus();
 
     if (action == QStringLiteral("▲") || action == QStringLiteral("▼")) {
-        auto *arrow = control<QPushButton>(dialog, action == QStringLiteral("▲") ? "CommandC0" : "CommandC1");
+        auto *arrow = widget<QPushButton>(dialog, action == QStringLiteral("▲") ? "CommandC0" : "CommandC1");
         QTest::mouseClick(arrow, Qt::LeftButton);
         QVERIFY(box->hasFocus());
     } else if (action == QLatin1String("Up")) {
@@ -197,7 +191,7 @@ void TestPrintDialog::copies()
     } else if (action == QLatin1String("Down")) {
         QTest::keyClick(box, Qt::Key_Down);
     } else if (action == QLatin1String("close")) {
-        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
         QVERIFY(dialog.isHidden());
         QCOMPARE(dialog.options().copies, expected);
     } else {
@@ -214,10 +208,10 @@ void TestPrintDialog::copies()
 
 void TestPrintDialog::typingIsLimitedToThreeCharacters()
 {
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *box = control<QLineEdit>(dialog, "TextPrt");
+    auto *box = widget<QLineEdit>(dialog, "TextPrt");
     box->setFocus();
     box->selectAll();
     // "1" stays "1" at each key, so the selection survives and the digit replaces it.
@@ -226,7 +220,7 @@ void TestPrintDialog::typingIsLimitedToThreeCharacters()
 
     // The arrows may count past three characters, and the user may shorten that.
     box->setText(QStringLiteral("999"));
-    QTest::mouseClick(control<QPushButton>(dialog, "CommandC0"), Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(dialog, "CommandC0"), Qt::LeftButton);
     QCOMPARE(box->text(), QStringLiteral("1000"));
     QTest::keyClick(box, Qt::Key_End);
     QTest::keyClick(box, Qt::Key_5);
@@ -238,31 +232,33 @@ void TestPrintDialog::typingIsLimitedToThreeCharacters()
 void TestPrintDialog::closingWays_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::addColumn<QString>("result");
-    QTest::newRow("印刷開始") << "start" << "0";
-    QTest::newRow("Enter presses 印刷開始") << "enter" << "0";
-    QTest::newRow("キャンセル") << "cancel" << "1";
-    QTest::newRow("Esc") << "escape" << "1";
-    QTest::newRow("close box counts as cancel") << "close" << "1";
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("caption");   // of the hidden label
+    QTest::newRow("印刷開始") << "start" << Outcome::Start << "0";
+    QTest::newRow("Enter presses 印刷開始") << "enter" << Outcome::Start << "0";
+    QTest::newRow("キャンセル") << "cancel" << Outcome::Cancel << "1";
+    QTest::newRow("Esc") << "escape" << Outcome::Cancel << "1";
+    QTest::newRow("close box counts as cancel") << "close" << Outcome::Cancel << "1";
 }
 
 void TestPrintDialog::closingWays()
 {
     QFETCH(QString, way);
-    QFETCH(QString, result);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, caption);
 
-    QPointer<FormPrt> dialog = new FormPrt(m_work->path(), m_prompts, threePrinters());
+    QPointer<PrintDialog> dialog = new PrintDialog(m_work->path(), m_prompts, threePrinters());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    auto *box = control<QLineEdit>(*dialog, "TextPrt");
+    auto *box = widget<QLineEdit>(*dialog, "TextPrt");
     box->setText(QStringLiteral("０"));
 
     if (way == QLatin1String("start")) {
-        QTest::mouseClick(control<QPushButton>(*dialog, "CommandPrt0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(*dialog, "CommandPrt0"), Qt::LeftButton);
     } else if (way == QLatin1String("cancel")) {
-        QTest::mouseClick(control<QPushButton>(*dialog, "CommandPrt1"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(*dialog, "CommandPrt1"), Qt::LeftButton);
     } else if (way == QLatin1String("enter")) {
-        control<QCheckBox>(*dialog, "CheckBW")->setFocus();
+        widget<QCheckBox>(*dialog, "CheckBW")->setFocus();
         QTest::keyClick(dialog, Qt::Key_Return);
     } else if (way == QLatin1String("escape")) {
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -270,7 +266,9 @@ void TestPrintDialog::closingWays()
         QVERIFY(!dialog->close());
     }
 
-    QCOMPARE(dialog->result(), result);
+    QVERIFY(dialog->outcome().has_value());
+    QCOMPARE(*dialog->outcome(), outcome);
+    QCOMPARE(widget<QLabel>(*dialog, "LabelBool")->text(), caption);
     QVERIFY(dialog->isHidden());
     // The closing normalises the copies on every way out.
     QCOMPARE(box->text(), QStringLiteral("1"));
@@ -282,20 +280,20 @@ void TestPrintDialog::closingWays()
 
 void TestPrintDialog::optionsKeptFromOneOpeningToTheNext()
 {
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::mouseClick(control<QCheckBox>(dialog, "CheckWaku"), Qt::LeftButton);
-        QTest::mouseClick(control<QCheckBox>(dialog, "CheckPage"), Qt::LeftButton);
-        QTest::mouseClick(control<QCheckBox>(dialog, "CheckBW"), Qt::LeftButton);
-        QTest::mouseClick(control<QPushButton>(dialog, "CommandC0"), Qt::LeftButton);
-        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
+        QTest::mouseClick(widget<QCheckBox>(dialog, "CheckWaku"), Qt::LeftButton);
+        QTest::mouseClick(widget<QCheckBox>(dialog, "CheckPage"), Qt::LeftButton);
+        QTest::mouseClick(widget<QCheckBox>(dialog, "CheckBW"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "CommandC0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
     });
-    QCOMPARE(dialog.openModal(), QStringLiteral("1"));
+    QCOMPARE(dialog.openModal(), Outcome::Cancel);
 
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
     });
-    QCOMPARE(dialog.openModal(), QStringLiteral("0"));
+    QCOMPARE(dialog.openModal(), Outcome::Start);
     const PrintOptions options = dialog.options();
     QVERIFY(options.frame);
     QVERIFY(!options.allPages);
@@ -305,21 +303,21 @@ void TestPrintDialog::optionsKeptFromOneOpeningToTheNext()
 
 void TestPrintDialog::arrowsFollowTheCopiesBox()
 {
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
-    auto *box = control<QLineEdit>(dialog, "TextPrt");
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
+    auto *box = widget<QLineEdit>(dialog, "TextPrt");
     box->setEnabled(false);
     dialog.resize(dialog.size() + QSize(1, 1)); // fixed size: no real change
     dialog.show();
-    QVERIFY(!control<QPushButton>(dialog, "CommandC0")->isEnabled());
-    QVERIFY(!control<QPushButton>(dialog, "CommandC1")->isEnabled());
+    QVERIFY(!widget<QPushButton>(dialog, "CommandC0")->isEnabled());
+    QVERIFY(!widget<QPushButton>(dialog, "CommandC1")->isEnabled());
     dialog.hide();
 
     // Opening enables the box first, and the arrows with it.
     bool arrowsEnabled = false;
     QTimer::singleShot(0, &dialog, [&dialog, &arrowsEnabled] {
-        arrowsEnabled = control<QPushButton>(dialog, "CommandC0")->isEnabled()
-            && control<QPushButton>(dialog, "CommandC1")->isEnabled();
-        dialog.closePrintDialog(1);
+        arrowsEnabled = widget<QPushButton>(dialog, "CommandC0")->isEnabled()
+            && widget<QPushButton>(dialog, "CommandC1")->isEnabled();
+        dialog.closePrintDialog(Outcome::Cancel);
     });
     dialog.openModal();
     QVERIFY(box->isEnabled());
@@ -329,8 +327,8 @@ void TestPrintDialog::arrowsFollowTheCopiesBox()
 void TestPrintDialog::settingsFileName()
 {
     // The test program's own base name stands where the program's "rumika" does.
-    QCOMPARE(FormPrt::settingsFileName(), QStringLiteral("pmprttst_printdialog"));
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    QCOMPARE(PrintDialog::settingsFileName(), QStringLiteral("pmprttst_printdialog"));
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     QCOMPARE(dialog.settingsFilePath(), m_work->filePath(QStringLiteral("pmprttst_printdialog")));
 }
 
@@ -354,12 +352,12 @@ void TestPrintDialog::preselection()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, selected);
-    const QString path = m_work->filePath(FormPrt::settingsFileName());
+    const QString path = m_work->filePath(PrintDialog::settingsFileName());
     if (!file.isNull())
         test::writeFile(path, file);
 
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
-    QCOMPARE(control<QComboBox>(dialog, "ComboPrt")->currentText(), selected);
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
+    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), selected);
     // The preselection is no choice of the user: the file stays as it was.
     QCOMPARE(QFile::exists(path), !file.isNull());
     if (!file.isNull())
@@ -369,12 +367,12 @@ void TestPrintDialog::preselection()
 
 void TestPrintDialog::choosingWritesTheFileForTheNextStart()
 {
-    const QString path = m_work->filePath(FormPrt::settingsFileName());
+    const QString path = m_work->filePath(PrintDialog::settingsFileName());
     {
-        FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+        PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *combo = control<QComboBox>(dialog, "ComboPrt");
+        auto *combo = widget<QComboBox>(dialog, "ComboPrt");
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);
         QCOMPARE(combo->currentText(), QStringLiteral("ベータ"));
@@ -388,27 +386,27 @@ void TestPrintDialog::choosingWritesTheFileForTheNextStart()
         QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
     }
     // The next start of the program preselects the printer chosen.
-    FormPrt next(m_work->path(), m_prompts, threePrinters());
-    QCOMPARE(control<QComboBox>(next, "ComboPrt")->currentText(), QStringLiteral("Gamma"));
+    PrintDialog next(m_work->path(), m_prompts, threePrinters());
+    QCOMPARE(widget<QComboBox>(next, "ComboPrt")->currentText(), QStringLiteral("Gamma"));
 }
 
 void TestPrintDialog::cancelStillMakesTheSelectedPrinterCurrent()
 {
-    FormPrt dialog(m_work->path(), m_prompts, threePrinters());
+    PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
     QTimer::singleShot(0, &dialog, [&dialog] {
-        auto *combo = control<QComboBox>(dialog, "ComboPrt");
+        auto *combo = widget<QComboBox>(dialog, "ComboPrt");
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_End);
-        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
     });
-    QCOMPARE(dialog.openModal(), QStringLiteral("1"));
+    QCOMPARE(dialog.openModal(), Outcome::Cancel);
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Gamma"));
     // Still selected at the next opening.
     QString shown;
     QTimer::singleShot(0, &dialog, [&dialog, &shown] {
-        shown = control<QComboBox>(dialog, "ComboPrt")->currentText();
-        dialog.closePrintDialog(1);
+        shown = widget<QComboBox>(dialog, "ComboPrt")->currentText();
+        dialog.closePrintDialog(Outcome::Cancel);
     });
     dialog.openModal();
     QCOMPARE(shown, QStringLiteral("Gamma"));
@@ -417,28 +415,28 @@ void TestPrintDialog::cancelStillMakesTheSelectedPrinterCurrent()
 void TestPrintDialog::noPrinter()
 {
     m_prompts.answer(PromptAnswer::Ok);
-    FormPrt dialog(m_work->path(), m_prompts, InstalledPrinters{{}, QString()});
+    PrintDialog dialog(m_work->path(), m_prompts, InstalledPrinters{{}, QString()});
     QCOMPARE(m_prompts.asked().size(), 1);
     QCOMPARE(m_prompts.asked().first(), (Prompt{NoPrinterMessage, PromptIcon::Critical,
                                                PromptButtons::Ok, PromptAnswer::Ok,
                                                QStringLiteral("印刷")}));
-    QCOMPARE(control<QComboBox>(dialog, "ComboPrt")->count(), 0);
+    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->count(), 0);
 
     // Starting still closes the dialog, and there is no printer to print on.
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::mouseClick(control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
-        QTest::mouseClick(control<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
     });
-    QCOMPARE(dialog.openModal(), QStringLiteral("0"));
+    QCOMPARE(dialog.openModal(), Outcome::Start);
     QVERIFY(dialog.currentPrinter() == nullptr);
     QCOMPARE(m_prompts.asked().size(), 1);
 }
 
 void TestPrintDialog::noDefaultPrinterOffersTheFirst()
 {
-    FormPrt dialog(m_work->path(), m_prompts, InstalledPrinters{{"Alpha", "Gamma"}, QString()});
-    QCOMPARE(control<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Alpha"));
-    dialog.closePrintDialog(0);
+    PrintDialog dialog(m_work->path(), m_prompts, InstalledPrinters{{"Alpha", "Gamma"}, QString()});
+    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Alpha"));
+    dialog.closePrintDialog(Outcome::Start);
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
 }
 

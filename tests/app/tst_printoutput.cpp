@@ -95,15 +95,15 @@ void TestPrintOutput::pdfFile()
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    ScriptedPrompts prompts;
+    PrintReport report;
     {
         PrinterCanvas canvas(&printer);
-        PrintJob job(album, canvas, prompts);
+        PrintJob job(album, canvas);
         job.setWorkFolder(work.path());
         PrintOptions options;
         options.copies = QStringLiteral("2");
         options.frame = true;
-        job.printAlbum(options);
+        report = job.printAlbum(options);
     }
 
     bool a4 = false;
@@ -115,7 +115,8 @@ void TestPrintOutput::pdfFile()
                                     QStringLiteral("秋の紅葉")}) {
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
     }
-    QVERIFY(prompts.asked().isEmpty());
+    QCOMPARE(report.outcome, PrintReport::Outcome::PagesDrawn);
+    QVERIFY(report.picturesPrintedFromScreen.isEmpty());
 }
 
 void TestPrintOutput::emptyJobWritesNoFile()
@@ -126,12 +127,11 @@ void TestPrintOutput::emptyJobWritesNoFile()
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    ScriptedPrompts prompts;
     {
         PrinterCanvas canvas(&printer);
-        PrintJob job(album, canvas, prompts);
+        PrintJob job(album, canvas);
         job.setWorkFolder(work.path());
-        job.printAlbum(PrintOptions());
+        QCOMPARE(job.printAlbum(PrintOptions()).outcome, PrintReport::Outcome::NothingToPrint);
     }
     // No page with content: not even a blank sheet.
     QVERIFY(!QFile::exists(pdf));
@@ -149,7 +149,7 @@ void TestPrintOutput::cupsQueue()
 
     QTemporaryDir work;
     ScriptedPrompts prompts;
-    FormPrt dialog(work.path(), prompts);
+    PrintDialog dialog(work.path(), prompts);
     QVERIFY(prompts.asked().isEmpty());
     auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("ComboPrt"));
     QVERIFY(combo);
@@ -177,7 +177,7 @@ void TestPrintOutput::cupsQueue()
     QTimer::singleShot(0, &dialog, [&dialog] {
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("CommandPrt0")), Qt::LeftButton);
     });
-    QCOMPARE(dialog.openModal(), QStringLiteral("0"));
+    QCOMPARE(dialog.openModal(), PrintDialog::Outcome::Start);
     QCOMPARE(dialog.currentPrinterName(), queue);
     QPrinter *printer = dialog.currentPrinter();
     QVERIFY(printer);
@@ -188,7 +188,7 @@ void TestPrintOutput::cupsQueue()
     const QString title = QStringLiteral("rumikatest%1").arg(QDateTime::currentMSecsSinceEpoch());
     {
         PrinterCanvas canvas(printer, title);
-        PrintJob job(album, canvas, prompts);
+        PrintJob job(album, canvas);
         job.setWorkFolder(work.path());
         PrintOptions options = dialog.options();
         options.copies = QStringLiteral("2");

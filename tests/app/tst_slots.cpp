@@ -6,6 +6,7 @@
 #include "pictures/slotgeometry.h"
 #include "platform/datetaken.h"
 #include "platform/units.h"
+#include "findwidget.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -79,11 +80,11 @@ private Q_SLOTS:
         f.album().setSlotTitle(4, QStringLiteral("title stays"));
         f.album().setEdited(false);
 
-        QVERIFY(dropFiles(f.window().slotFrame(4), {path}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 4), {path}));
 
         QVERIFY(f.prompts().asked().isEmpty());
         QVERIFY(f.album().hasPicture(4));
-        QVERIFY(f.window().slotFrame(4)->showsPicture());
+        QVERIFY(widget<SlotFrame>(f.window(), "slotFrame", 4)->showsPicture());
         QCOMPARE(f.album().naturalSize(4), QSize(64, 48));
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 4)), bytes);
         QCOMPARE(f.album().comment(4), formatDateTime(QFileInfo(path).lastModified()));
@@ -106,7 +107,7 @@ private Q_SLOTS:
         WindowFixture f;
         const QString good = f.home().file("in/good.jpg");
         writePicture(good, twoColourImage(QSize(40, 30)), "jpg");
-        QVERIFY(dropFiles(f.window().slotFrame(2), {good}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 2), {good}));
         f.album().setSlotTitle(2, QStringLiteral("t"));
         f.album().setComment(2, QStringLiteral("c"));
         f.album().setEdited(false);
@@ -119,7 +120,7 @@ private Q_SLOTS:
         if (kind == "jpeg")
             writePicture(bad, twoColourImage(QSize(40, 30)), "jpg");
         f.prompts().answer(PromptAnswer::Ok);
-        QVERIFY(dropFiles(f.window().slotFrame(2), {bad}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 2), {bad}));
 
         QCOMPARE(f.prompts().asked().size(), 1);
         const Prompt p = f.prompts().asked().first();
@@ -128,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(p.buttons, PromptButtons::Ok);
         QCOMPARE(p.title, QStringLiteral("ルミカ[Pelimoソラネ]"));
         QVERIFY(!f.album().hasPicture(2));
-        QVERIFY(!f.window().slotFrame(2)->showsPicture());
+        QVERIFY(!widget<SlotFrame>(f.window(), "slotFrame", 2)->showsPicture());
         QCOMPARE(f.album().slotTitle(2), QStringLiteral("t"));
         QCOMPARE(f.album().comment(2), QStringLiteral("c"));
         QVERIFY(!f.album().isEdited());
@@ -142,7 +143,7 @@ private Q_SLOTS:
             paths << f.home().file(QStringLiteral("in/%1.png").arg(i));
             writePicture(paths.last(), twoColourImage(QSize(10 + i, 10)), "png");
         }
-        QVERIFY(dropFiles(f.window().slotFrame(0), paths));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), paths));
         QCOMPARE(f.album().naturalSize(0), QSize(10, 10));
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 0)), readFile(paths.first()));
     }
@@ -156,7 +157,7 @@ private Q_SLOTS:
         // camera's own time, in the next year.
         setExif(path, QStringLiteral("2024:01:01 05:00:00"));
         f.album().setComment(1, QStringLiteral("old comment"));
-        QVERIFY(dropFiles(f.window().slotFrame(1), {path}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 1), {path}));
         QCOMPARE(f.album().comment(1), QStringLiteral("2024/01/01 5:00:00"));
     }
 
@@ -168,7 +169,7 @@ private Q_SLOTS:
         // clockwise, so shown upright it is 40 × 60 with red on top.
         writePicture(path, twoColourImage(QSize(60, 40)), "jpg");
         setExif(path, QString(), 6);
-        QVERIFY(dropFiles(f.window().slotFrame(0), {path}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {path}));
         QCOMPARE(f.album().naturalSize(0), QSize(40, 60));
         const QImage shown = f.album().picture(0);
         QVERIFY(shown.height() > shown.width());
@@ -190,8 +191,8 @@ private Q_SLOTS:
         WindowFixture f;
         const QString path = f.home().file("in/p.png");
         writePicture(path, twoColourImage(natural), "png");
-        QVERIFY(dropFiles(f.window().slotFrame(3), {path}));
-        const QRectF place = units::geometryMm(f.window().slotFrame(3)->picture());
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 3), {path}));
+        const QRectF place = units::geometryMm(widget<SlotFrame>(f.window(), "slotFrame", 3)->picture());
         const QSizeF inner = slotFrameInnerMm();
         const bool tall = double(natural.width()) / natural.height() < inner.width() / inner.height();
         if (tall) {
@@ -212,12 +213,13 @@ private Q_SLOTS:
         const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();
         const long long before = peakRssKb();
-        QVERIFY(dropFiles(f.window().slotFrame(0), {path}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {path}));
         const long long after = peakRssKb();
         QCOMPARE(f.album().naturalSize(0), QSize(6000, 4000));
         const QImage shown = f.album().picture(0);
         // Sharp: as many pixels as the slot shows, not fewer, and not the photo's.
-        const QSize slotPx = units::mmToPx(units::geometryMm(f.window().slotFrame(0)->picture())).size();
+        const QSize slotPx =
+            units::mmToPx(units::geometryMm(widget<SlotFrame>(f.window(), "slotFrame", 0)->picture())).size();
         QVERIFY2(shown.width() >= slotPx.width() && shown.width() <= 2 * slotPx.width() + 2,
                  qPrintable(QStringLiteral("%1 for %2").arg(shown.width()).arg(slotPx.width())));
         if (peakReset && before > 0)
@@ -232,8 +234,8 @@ private Q_SLOTS:
         const QString b = f.home().file("in/b.gif");
         const QByteArray aBytes = writePicture(a, twoColourImage(QSize(30, 20)), "png");
         const QByteArray bBytes = writePicture(b, twoColourImage(QSize(20, 30)), "gif");
-        QVERIFY(dropFiles(f.window().slotFrame(0), {a}));
-        QVERIFY(dropFiles(f.window().slotFrame(5), {b}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {a}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 5), {b}));
         f.album().setSlotTitle(0, QStringLiteral("A"));
         f.album().setComment(0, QStringLiteral("comment A"));
         f.album().setSlotTitle(5, QStringLiteral("B"));
@@ -241,10 +243,10 @@ private Q_SLOTS:
         f.album().setEdited(false);
 
         // The drag carries the source slot; the drop on the target runs the exchange.
-        QTest::mousePress(f.window().slotFrame(0), Qt::LeftButton);
+        QTest::mousePress(widget<SlotFrame>(f.window(), "slotFrame", 0), Qt::LeftButton);
         QCOMPARE(f.window().slotActions().currentSlot(), 0);
         std::unique_ptr<QMimeData> data(SlotFrame::dragData(0));
-        QVERIFY(drop(f.window().slotFrame(5), *data));
+        QVERIFY(drop(widget<SlotFrame>(f.window(), "slotFrame", 5), *data));
 
         QCOMPARE(f.album().slotTitle(5), QStringLiteral("A"));
         QCOMPARE(f.album().comment(5), QStringLiteral("comment A"));
@@ -262,19 +264,19 @@ private Q_SLOTS:
         WindowFixture f;
         const QString a = f.home().file("in/a.bmp");
         const QByteArray aBytes = writePicture(a, twoColourImage(QSize(30, 20)), "bmp");
-        QVERIFY(dropFiles(f.window().slotFrame(0), {a}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {a}));
         f.album().setSlotTitle(0, QStringLiteral("A"));
         f.album().setSlotTitle(5, QStringLiteral("B"));
         f.album().setComment(5, QStringLiteral("comment B"));
         writeFile(workPicturePath(f.workFolder(), 5), "leftover of a deleted picture");
 
-        QTest::mousePress(f.window().slotFrame(0), Qt::LeftButton);
+        QTest::mousePress(widget<SlotFrame>(f.window(), "slotFrame", 0), Qt::LeftButton);
         std::unique_ptr<QMimeData> data(SlotFrame::dragData(0));
-        QVERIFY(drop(f.window().slotFrame(5), *data));
+        QVERIFY(drop(widget<SlotFrame>(f.window(), "slotFrame", 5), *data));
 
         QVERIFY(f.album().hasPicture(5));
         QVERIFY(!f.album().hasPicture(0));
-        QVERIFY(!f.window().slotFrame(0)->showsPicture());
+        QVERIFY(!widget<SlotFrame>(f.window(), "slotFrame", 0)->showsPicture());
         QCOMPARE(f.album().slotTitle(0), QStringLiteral("B"));
         QCOMPARE(f.album().comment(0), QStringLiteral("comment B"));
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 5)), aBytes);
@@ -286,16 +288,16 @@ private Q_SLOTS:
         WindowFixture f;
         const QString a = f.home().file("in/a.png");
         writePicture(a, twoColourImage(QSize(30, 20)), "png");
-        QVERIFY(dropFiles(f.window().slotFrame(0), {a}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {a}));
         f.album().setEdited(false);
-        QTest::mousePress(f.window().slotFrame(0), Qt::LeftButton);
-        QTest::mouseRelease(f.window().slotFrame(0), Qt::LeftButton);
+        QTest::mousePress(widget<SlotFrame>(f.window(), "slotFrame", 0), Qt::LeftButton);
+        QTest::mouseRelease(widget<SlotFrame>(f.window(), "slotFrame", 0), Qt::LeftButton);
         std::unique_ptr<QMimeData> data(SlotFrame::dragData(0));
-        drop(f.window().slotFrame(0), *data);
+        drop(widget<SlotFrame>(f.window(), "slotFrame", 0), *data);
         QVERIFY(f.album().hasPicture(0));
         QVERIFY(!f.album().isEdited());
         // A drag dropped on a title box is not taken.
-        QLineEdit *title = f.window().sheet(0)->slotTitleBox(1);
+        QLineEdit *title = widget<PageSheet>(f.window(), "sheet", 0)->slotTitleBox(1);
         drop(title, *data);
         QVERIFY(f.album().hasPicture(0));
         QVERIFY(!f.album().hasPicture(1));
@@ -308,8 +310,8 @@ private Q_SLOTS:
         const QString b = f.home().file("in/b.png");
         const QByteArray aBytes = writePicture(a, twoColourImage(QSize(30, 20)), "png");
         const QByteArray bBytes = writePicture(b, twoColourImage(QSize(20, 30)), "png");
-        QVERIFY(dropFiles(f.window().slotFrame(0), {a}));
-        QVERIFY(dropFiles(f.window().slotFrame(5), {b}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {a}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 5), {b}));
         f.album().setSlotTitle(0, QStringLiteral("A"));
         // The temporary name is taken by a file nobody may lose either.
         writeFile(swapTemporaryPath(f.workFolder(), 5), "someone's file");
@@ -332,7 +334,7 @@ private Q_SLOTS:
         WindowFixture f;
         const QString a = f.home().file("in/a.png");
         writePicture(a, twoColourImage(QSize(30, 20)), "png");
-        QVERIFY(dropFiles(f.window().slotFrame(1), {a}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 1), {a}));
         auto visibleItems = [&](int slot) {
             QStringList items;
             whenModalShows(
@@ -344,7 +346,9 @@ private Q_SLOTS:
                             items << action->text();
                     menu->close();
                 },
-                [&] { QTest::mousePress(f.window().slotFrame(slot), Qt::RightButton); });
+                [&] {
+                    QTest::mousePress(widget<SlotFrame>(f.window(), "slotFrame", slot), Qt::RightButton);
+                });
             return items;
         };
         QCOMPARE(visibleItems(0), QStringList{QStringLiteral("読込")});
@@ -430,7 +434,7 @@ private Q_SLOTS:
         WindowFixture f;
         const QString path = f.home().file("in/a.png");
         writePicture(path, twoColourImage(QSize(30, 20)), "png");
-        QVERIFY(dropFiles(f.window().slotFrame(8), {path}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 8), {path}));
         f.album().setSlotTitle(8, QStringLiteral("t"));
         f.album().setEdited(false);
         f.prompts().answer(PromptAnswer(answer));
@@ -442,7 +446,7 @@ private Q_SLOTS:
         QCOMPARE(p.title, QStringLiteral("削除"));
         const bool deleted = PromptAnswer(answer) == PromptAnswer::Yes;
         QCOMPARE(f.album().hasPicture(8), !deleted);
-        QCOMPARE(f.window().slotFrame(8)->showsPicture(), !deleted);
+        QCOMPARE(widget<SlotFrame>(f.window(), "slotFrame", 8)->showsPicture(), !deleted);
         QCOMPARE(f.album().isEdited(), deleted);
         QCOMPARE(f.album().slotTitle(8), QStringLiteral("t"));
         QVERIFY(QFile::exists(workPicturePath(f.workFolder(), 8)));
@@ -453,8 +457,8 @@ private Q_SLOTS:
         WindowFixture f;
         const QString path = f.home().file("in/icon.png");
         writePicture(path, twoColourImage(QSize(32, 32)), "png");
-        QVERIFY(dropFiles(f.window().slotFrame(0), {path}));
-        SlotFrame *frame = f.window().slotFrame(0);
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {path}));
+        SlotFrame *frame = widget<SlotFrame>(f.window(), "slotFrame", 0);
         const QPoint onPicture = frame->picture()->geometry().center() + frame->inner()->pos();
         QRect shown;
         QSize windowSize;
@@ -481,8 +485,8 @@ private Q_SLOTS:
         const QString b = f.home().file("in/b.png");
         writePicture(a, twoColourImage(QSize(30, 20)), "gif");
         const QByteArray bBytes = writePicture(b, twoColourImage(QSize(20, 30)), "png");
-        QVERIFY(dropFiles(f.window().slotFrame(0), {a}));
-        QVERIFY(dropFiles(f.window().slotFrame(1), {b}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {a}));
+        QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 1), {b}));
 
         f.prompts().answer(PromptAnswer::No);
         f.window().slotActions().handOffPicture(0);

@@ -5,6 +5,7 @@
 #include "app/toolbuttons.h"
 #include "app/exportdialog.h"
 #include "app/slotframe.h"
+#include "findwidget.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -24,9 +25,9 @@ class ToolbarTest : public QObject
     Q_OBJECT
 
 private:
-    static void click(WindowFixture &f, int command)
+    static void click(WindowFixture &f, Command command)
     {
-        ToolButton *button = f.window().toolButton(command);
+        ToolButton *button = widget<ToolButton>(f.window(), commandButtonName(command));
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -34,24 +35,28 @@ private:
 private Q_SLOTS:
     void buttonsHaveTheirTooltips_data()
     {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("1") << int(NewCommand) << "新規";
-        QTest::newRow("10") << int(OpenCommand) << "開く";
-        QTest::newRow("9") << int(SaveCommand) << "保存";
-        QTest::newRow("2") << int(PrintCommand) << "印刷";
-        QTest::newRow("3") << int(PicturesCommand) << "マイ ピクチャを開く";
-        QTest::newRow("6") << int(HtmlCommand) << "hrm作成";
-        QTest::newRow("4") << int(HomePageCommand) << "Pelimoホームページへアクセスします";
-        QTest::newRow("5") << int(ManualCommand) << "説明書";
-        QTest::newRow("8") << int(ClosePanelCommand) << "閉じる";
+        // Each row is named by the command's number, as its button is.
+        const auto row = [](Command command) -> QTestData & {
+            return QTest::addRow("%d", static_cast<int>(command)) << command;
+        };
+        row(Command::New) << "新規";
+        row(Command::Open) << "開く";
+        row(Command::Save) << "保存";
+        row(Command::Print) << "印刷";
+        row(Command::Pictures) << "マイ ピクチャを開く";
+        row(Command::Html) << "hrm作成";
+        row(Command::HomePage) << "Pelimoホームページへアクセスします";
+        row(Command::Manual) << "説明書";
+        row(Command::ClosePanel) << "閉じる";
     }
     void buttonsHaveTheirTooltips()
     {
-        QFETCH(int, command);
+        QFETCH(Command, command);
         QFETCH(QString, tip);
         WindowFixture f;
-        QCOMPARE(f.window().toolButton(command)->toolTip(), tip);
+        QCOMPARE(widget<ToolButton>(f.window(), commandButtonName(command))->toolTip(), tip);
     }
 
     void newAlbumEmptiesSlotsAndKeepsTheRest()
@@ -59,15 +64,15 @@ private Q_SLOTS:
         WindowFixture f;
         const QString path = f.home().file("in/a.png");
         writePicture(path, twoColourImage(QSize(20, 10)), "png");
-        QVERIFY(dropFiles(f.window().sheet(1)->frame(0), {path}));
+        QVERIFY(dropFiles(widget<PageSheet>(f.window(), "sheet", 1)->frame(0), {path}));
         f.album().setSlotTitle(3, QStringLiteral("t"));
         f.album().setPageTitle(2, QStringLiteral("page"));
         f.album().setName(QStringLiteral("name"));
-        f.window().fontSizeList()->setCurrentText(QStringLiteral("10"));
-        f.window().horizontalBar()->setValue(4);
+        widget<QComboBox>(f.window(), "fontSizeList")->setCurrentText(QStringLiteral("10"));
+        widget<QScrollBar>(f.window(), "horizontalBar")->setValue(4);
 
         f.prompts().answer(PromptAnswer::Yes);
-        click(f, NewCommand);
+        click(f, Command::New);
 
         const Prompt p = f.prompts().asked().first();
         QCOMPARE(p.text, QStringLiteral("現在のdevaを破棄して、新規作成しますか？"));
@@ -75,13 +80,14 @@ private Q_SLOTS:
         QCOMPARE(p.title, QStringLiteral("新規作成"));
         for (int s = 0; s < SlotCount; ++s) {
             QVERIFY(!f.album().hasPicture(s));
-            QVERIFY(!f.window().sheet(pageOfSlot(s))->frame(positionOfSlot(s))->showsPicture());
+            const PageSheet *sheet = widget<PageSheet>(f.window(), "sheet", pageOfSlot(s));
+            QVERIFY(!sheet->frame(positionOfSlot(s))->showsPicture());
             QVERIFY(f.album().slotTitle(s).isEmpty());
         }
         QVERIFY(!QFile::exists(workPicturePath(f.workFolder(), 3)));
         QCOMPARE(f.window().currentPage(), 0);
-        QCOMPARE(f.window().horizontalBar()->value(), 0);
-        QVERIFY(f.window().sheet(0)->isVisible());
+        QCOMPARE(widget<QScrollBar>(f.window(), "horizontalBar")->value(), 0);
+        QVERIFY(widget<PageSheet>(f.window(), "sheet", 0)->isVisible());
         QCOMPARE(f.album().pageTitle(2), QStringLiteral("page"));
         QCOMPARE(f.album().name(), QStringLiteral("name"));
         QCOMPARE(f.album().fontSize(), 10);
@@ -94,7 +100,7 @@ private Q_SLOTS:
         WindowFixture f;
         f.album().setSlotTitle(0, QStringLiteral("t"));
         f.prompts().answer(PromptAnswer::No);
-        click(f, NewCommand);
+        click(f, Command::New);
         QCOMPARE(f.album().slotTitle(0), QStringLiteral("t"));
         QCOMPARE(f.prompts().asked().size(), 1);
     }
@@ -103,7 +109,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         f.prompts().answer(PromptAnswer::Yes);
-        click(f, NewCommand);
+        click(f, Command::New);
         QVERIFY(!f.album().isEdited());
     }
 
@@ -125,8 +131,8 @@ private Q_SLOTS:
         f.album().setEdited(edited);
         if (answer >= 0)
             f.prompts().answer(PromptAnswer(answer));
-        click(f, OpenCommand);
-        QCOMPARE(f.window().albumPanel()->isVisible(), shown);
+        click(f, Command::Open);
+        QCOMPARE(widget<AlbumPanel>(f.window(), "albumPanel")->isVisible(), shown);
         QCOMPARE(f.prompts().asked().size(), edited ? 1 : 0);
         if (edited) {
             QCOMPARE(f.prompts().asked().first().text, QStringLiteral("現在の編集を破棄しますか？"));
@@ -138,19 +144,19 @@ private Q_SLOTS:
     {
         WindowFixture f;
         f.album().setEdited(true);
-        click(f, SaveCommand);
-        QVERIFY(f.window().albumPanel()->isVisible());
+        click(f, Command::Save);
+        QVERIFY(widget<AlbumPanel>(f.window(), "albumPanel")->isVisible());
         QVERIFY(f.prompts().asked().isEmpty());
-        click(f, ClosePanelCommand);
-        QVERIFY(!f.window().albumPanel()->isVisible());
+        click(f, Command::ClosePanel);
+        QVERIFY(!widget<AlbumPanel>(f.window(), "albumPanel")->isVisible());
     }
 
     void commandsOpenFoldersAndPages()
     {
         WindowFixture f;
-        click(f, PicturesCommand);
-        click(f, HomePageCommand);
-        click(f, ManualCommand);
+        click(f, Command::Pictures);
+        click(f, Command::HomePage);
+        click(f, Command::Manual);
         const QList<QUrl> opened = f.launcher().opened;
         QCOMPARE(opened.size(), 3);
         QCOMPARE(opened[0], QUrl::fromLocalFile(f.window().folders().picturesFolder));
@@ -161,7 +167,7 @@ private Q_SLOTS:
         // A desktop that cannot open them is told about, and the program goes on.
         f.launcher().succeed = false;
         f.prompts().answer(PromptAnswer::Ok);
-        click(f, ManualCommand);
+        click(f, Command::Manual);
         QCOMPARE(f.prompts().asked().size(), 1);
         QVERIFY(f.window().isVisible());
     }
@@ -176,7 +182,7 @@ private Q_SLOTS:
                 QVERIFY(qobject_cast<ExportDialog *>(w));
                 QTest::keyClick(w, Qt::Key_Escape);
             },
-            [&] { click(f, HtmlCommand); });
+            [&] { click(f, Command::Html); });
         // Cancelled: nothing written, nothing said.
         QVERIFY(f.prompts().asked().isEmpty());
         QCOMPARE(QDir(desktop).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -186,20 +192,24 @@ private Q_SLOTS:
     {
         WindowFixture f;
         MainWindow &w = f.window();
-        QTest::mouseMove(w.toolButton(PrintCommand));
-        QTRY_COMPARE(w.hoverMaskIndex(), 0);
-        QVERIFY(w.hoverMask(0)->isVisible());
-        QCOMPARE(w.hoverMask(0)->geometry(), w.toolButton(PrintCommand)->geometry());
+        // One highlight on the window, one on the album panel for its close button.
+        HoverMask *mainMask = widget<HoverMask>(w, "mainHoverMask");
+        HoverMask *panelMask = widget<HoverMask>(w, "panelHoverMask");
+        ToolButton *print = widget<ToolButton>(w, commandButtonName(Command::Print));
+        QTest::mouseMove(print);
+        QTRY_VERIFY(mainMask->isVisible());
+        QVERIFY(!panelMask->isVisible());
+        QCOMPARE(mainMask->geometry(), print->geometry());
 
-        w.runCommand(SaveCommand);
-        QTest::mouseMove(w.toolButton(ClosePanelCommand));
-        QTRY_COMPARE(w.hoverMaskIndex(), 2);
-        QVERIFY(w.hoverMask(2)->isVisible());
-        QCOMPARE(w.hoverMask(2)->geometry(), w.toolButton(ClosePanelCommand)->geometry());
+        w.runCommand(Command::Save);
+        ToolButton *closePanel = widget<ToolButton>(w, commandButtonName(Command::ClosePanel));
+        QTest::mouseMove(closePanel);
+        QTRY_VERIFY(panelMask->isVisible());
+        QCOMPARE(panelMask->geometry(), closePanel->geometry());
 
         // Moving onto a page sheet hides the highlight in use.
-        QTest::mouseMove(w.sheet(0), QPoint(2, 2));
-        QTRY_VERIFY(!w.hoverMask(2)->isVisible());
+        QTest::mouseMove(widget<PageSheet>(w, "sheet", 0), QPoint(2, 2));
+        QTRY_VERIFY(!panelMask->isVisible());
     }
 };
 

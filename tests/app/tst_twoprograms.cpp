@@ -5,6 +5,7 @@
 #include "app/pagesheet.h"
 #include "app/slotactions.h"
 #include "app/slotframe.h"
+#include "findwidget.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
@@ -31,7 +32,7 @@ private Q_SLOTS:
         QCOMPARE(first.workFolder(), shared);
         const QString a = first.home().file("in/a.png");
         const QByteArray aBytes = writePicture(a, twoColourImage(QSize(30, 20)), "png");
-        QVERIFY(dropFiles(first.window().sheet(0)->frame(0), {a}));
+        QVERIFY(dropFiles(widget<PageSheet>(first.window(), "sheet", 0)->frame(0), {a}));
 
         // A second program, working on one album, in the same home.
         ScriptedPrompts prompts;
@@ -49,7 +50,7 @@ private Q_SLOTS:
 
         const QString b = first.home().file("in/b.png");
         const QByteArray bBytes = writePicture(b, twoColourImage(QSize(20, 30)), "png");
-        QVERIFY(dropFiles(second->sheet(0)->frame(0), {b}));
+        QVERIFY(dropFiles(widget<PageSheet>(*second, "sheet", 0)->frame(0), {b}));
         QCOMPARE(readFile(workPicturePath(own, 0)), bBytes);
         QCOMPARE(readFile(workPicturePath(shared, 0)), aBytes);
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
 
         // The first program's pictures survive the second one's whole life.
         first.album().setName(QStringLiteral("first"));
-        QCOMPARE(first.window().store().save(), AlbumStore::SaveResult::Saved);
+        QCOMPARE(first.window().store().save().outcome, SaveReport::Outcome::Saved);
         QCOMPARE(readFile(first.dataFolder() + "first.files/000"), aBytes);
     }
 

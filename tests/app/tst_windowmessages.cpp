@@ -2,6 +2,7 @@
 #include "app/windowmessages.h"
 #include "platform/textcodec.h"
 #include "platform/units.h"
+#include "findwidget.h"
 #include "windowfixture.h"
 
 #include <QLabel>
@@ -51,12 +52,13 @@ private Q_SLOTS:
         MainWindow &w = f.window();
         w.resize(900, 500); // lower than a sheet: the bar scrolls
         QTRY_COMPARE(w.height(), 500);
-        QScrollBar *bar = w.verticalBar();
+        QScrollBar *bar = widget<QScrollBar>(w, "verticalBar");
         QVERIFY(bar->isEnabled());
         const QPoint upper(w.width() / 2, w.height() / 2);
         turnWheel(w, upper, -120); // towards the user: down
         QCOMPARE(bar->value(), std::min(30, bar->maximum()));
-        QVERIFY(std::abs(units::geometryMm(w.sheet(0)).top() - (2.5 - bar->value())) < 1e-9);
+        const PageSheet *first = widget<PageSheet>(w, "sheet", 0);
+        QVERIFY(std::abs(units::geometryMm(first).top() - (2.5 - bar->value())) < 1e-9);
         for (int i = 0; i < 10; ++i)
             turnWheel(w, upper, -120);
         QCOMPARE(bar->value(), bar->maximum());
@@ -75,11 +77,11 @@ private Q_SLOTS:
         MainWindow &w = f.window();
         w.resize(900, 900);
         QTRY_COMPARE(w.height(), 900);
-        QVERIFY(!w.verticalBar()->isEnabled());
-        const double top = units::geometryMm(w.sheet(0)).top();
+        QVERIFY(!widget<QScrollBar>(w, "verticalBar")->isEnabled());
+        const double top = units::geometryMm(widget<PageSheet>(w, "sheet", 0)).top();
         turnWheel(w, QPoint(450, 300), -120);
-        QCOMPARE(w.verticalBar()->value(), 0);
-        QCOMPARE(units::geometryMm(w.sheet(0)).top(), top);
+        QCOMPARE(widget<QScrollBar>(w, "verticalBar")->value(), 0);
+        QCOMPARE(units::geometryMm(widget<PageSheet>(w, "sheet", 0)).top(), top);
     }
 
     void wheelInTheLowestFifthTurnsPages()
@@ -91,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(w.currentPage(), 0);
         turnWheel(w, lowest, -120);
         QCOMPARE(w.currentPage(), 1);
-        QVERIFY(w.sheet(2)->isVisible());
+        QVERIFY(widget<PageSheet>(w, "sheet", 2)->isVisible());
         for (int i = 0; i < 12; ++i)
             turnWheel(w, lowest, -120);
         QCOMPARE(w.currentPage(), 9);
@@ -146,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(send(cp932::encode(QStringLiteral("65_1"))));
         QTRY_VERIFY(w.lastKeyDown().has_value());
         QCOMPARE(*w.lastKeyDown(), std::make_pair(65, 1));
-        QCOMPARE(w.sendLabel()->text(), QStringLiteral("SEND"));
+        QCOMPARE(widget<QLabel>(w, "sendLabel")->text(), QStringLiteral("SEND"));
 
         // Texts that are no key press change nothing, and the program goes on.
         for (const char *text : {"SEND", "garbage", "99999_99999", ""}) {
@@ -155,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(send(QByteArray(100000, '7')));
         QVERIFY(send(cp932::encode(QStringLiteral("13_0"))));
         QTRY_COMPARE(*w.lastKeyDown(), std::make_pair(13, 0));
-        QCOMPARE(w.sendLabel()->text(), QStringLiteral("SEND"));
+        QCOMPARE(widget<QLabel>(w, "sendLabel")->text(), QStringLiteral("SEND"));
     }
 
     void secondProgramLeavesTheFirstOnesSocket()

@@ -1,9 +1,8 @@
-#include "scriptedprompts.h"
 #include "album/album.h"
 #include "html/htmlexport.h"
 #include "html/jpegbands.h"
 #include "pictures/picturefile.h"
-#include "platform/prompts.h"
+#include "platform/batchrunner.h"
 #include "platform/textcodec.h"
 #include "testhome.h"
 #include "testpictures.h"
@@ -28,9 +27,7 @@ using namespace rumika::test;
 
 namespace {
 
-const QString Caption = QStringLiteral("ルミカ");
-const QString PngQuestion = QStringLiteral("このdevaにはpng形式のファイルが含まれています\r\n"
-                                           "png形式のままでhtmに組み込みますか？");
+using Outcome = ExportReport::Outcome;
 
 // A picture written band by band takes a few megabytes; decoded whole, the
 // 200-megapixel one takes 800 MB. AddressSanitizer's quarantine and shadow
@@ -40,12 +37,6 @@ constexpr qint64 ExportMemoryBoundKb = 1024 * 1024;
 #else
 constexpr qint64 ExportMemoryBoundKb = 128 * 1024;
 #endif
-
-Prompt success(const QString &title)
-{
-    return {QStringLiteral("デスクトップに ") + title + QStringLiteral(" フォルダを作成し、htmファイルを作成しました"),
-            PromptIcon::None, PromptButtons::Ok, PromptAnswer::Ok, Caption};
-}
 
 // A picture with a left half that is transparent where the format allows it.
 QImage testImage(QSize size, bool transparentLeft = false)
@@ -74,17 +65,15 @@ QStringList tree(const QString &root)
     return entries;
 }
 
-// Remembers what the pictures folder held whenever a message came up.
-class WatchingPrompts : public ScriptedPrompts
+// Writes down the counts the export shows.
+class RecordingProgress : public BatchProgress
 {
 public:
-    QString watched;
-    QList<QStringList> seen;
-    PromptAnswer ask(const Prompt &prompt) override
-    {
-        seen.append(QDir(watched).entryList(QDir::Files));
-        return ScriptedPrompts::ask(prompt);
-    }
+    void start(qsizetype total) override { calls.append(QStringLiteral("start %1").arg(total)); }
+    void advance(qsizetype done) override { calls.append(QStringLiteral("advance %1").arg(done)); }
+    bool cancelRequested() const override { return false; }
+    void finish() override { calls.append(QStringLiteral("finish")); }
+    QStringList calls;
 };
 
 } // namespace
@@ -97,8 +86,9 @@ private Q_SLOTS:
     void cleanup();
 
     void emptyAlbumPage();
-    void pngQuestion_data();
-    void pngQuestion();
+    void pngPictures_data();
+    void pngPictures();
+    void picturesAreCountedOnTheProgress();
     void gifIsCopiedByteForByte();
     void otherPicturesBecomeJpeg_data();
     void otherPicturesBecomeJpeg();
@@ -128,30 +118,26 @@ private:
     // Writes the slot's work picture and gives the slot a picture of that size.
     void putPicture(int slot, const QImage &image, const char *format);
     QStringList pageLines(const QString &path) const { return cp932::decodeLines(readFile(path)); }
-    bool exportAs(const QString &title, const QString &name)
+    HtmlExport job() const { return HtmlExport(*m_album, m_home->file(QStringLiteral("work")), desktop()); }
+    ExportReport exportAs(const QString &title, const QString &name, PngPictures png = PngPictures::Convert)
     {
-        HtmlExport job(*m_album, m_home->file(QStringLiteral("work")), desktop(), m_prompts, Caption);
-        return job.run(title, name);
+        return job().run(title, name, png);
     }
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<Album> m_album;
-    WatchingPrompts m_prompts;
 };
 
 void TestHtmlExport::init()
 {
     m_home = std::make_unique<TestHome>();
     m_album = std::make_unique<Album>();
-    m_prompts.clear();
-    m_prompts.seen.clear();
     QVERIFY(QDir().mkpath(m_home->file(QStringLiteral("work"))));
     QVERIFY(QDir().mkpath(desktop()));
 }
 
 void TestHtmlExport::cleanup()
 {
-    QVERIFY2(m_prompts.unexpected().isEmpty(), qPrintable(m_prompts.askedTexts().join(" | ")));
     m_album.reset();
     m_home.reset();
 }
@@ -166,40 +152,42 @@ void TestHtmlExport::putPicture(int slot, const QImage &image, const char *forma
 void TestHtmlExport::emptyAlbumPage()
 {
     const QString title = QStringLiteral("家族 <旅行> & 夏");
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportAs(title, QStringLiteral("index")));
+    QVERIFY(!job().hasPngPicture());
+    const ExportReport report = exportAs(title, QStringLiteral("index"));
 
     QCOMPARE(readFile(desktop(title + "/index.htm")), readFile(fixture(QStringLiteral("empty-album.htm"))));
     QVERIFY(!QFileInfo::exists(desktop(title + "/index.files")));
-    QCOMPARE(m_prompts.asked(), QList<Prompt>{success(title)});
+    QCOMPARE(report.outcome, Outcome::Exported);
+    QCOMPARE(report.title, title);
+    QVERIFY(report.slotsWithoutPicture.isEmpty());
+    QVERIFY(!report.charactersReplaced);
+    QVERIFY(report.picturesNotWritten.isEmpty());
 }
 
-void TestHtmlExport::pngQuestion_data()
+void TestHtmlExport::pngPictures_data()
 {
-    QTest::addColumn<PromptAnswer>("answer");
+    QTest::addColumn<PngPictures>("png");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("No converts") << PromptAnswer::No << QStringLiteral(".jpg");
-    QTest::newRow("Yes keeps") << PromptAnswer::Yes << QStringLiteral(".png");
+    QTest::newRow("converted") << PngPictures::Convert << QStringLiteral(".jpg");
+    QTest::newRow("kept") << PngPictures::Keep << QStringLiteral(".png");
 }
 
-void TestHtmlExport::pngQuestion()
+void TestHtmlExport::pngPictures()
 {
-    QFETCH(PromptAnswer, answer);
+    QFETCH(PngPictures, png);
     QFETCH(QString, extension);
 
-    // A JPEG comes first in slot order: it must not be encoded before the question.
+    // A JPEG comes first in slot order: the folders are made, and nothing is
+    // encoded, before the user chooses what becomes of the PNG pictures.
     putPicture(0, testImage(QSize(160, 120)), "jpeg");
     putPicture(4, testImage(QSize(100, 50), true), "png");
     putPicture(5, testImage(QSize(500, 500)), "png");
-    m_prompts.watched = desktop(QStringLiteral("t/p.files"));
-    m_prompts.answer(answer);
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportAs(QStringLiteral("t"), QStringLiteral("p")));
-
-    QCOMPARE(m_prompts.asked(),
-             (QList<Prompt>{{PngQuestion, PromptIcon::None, PromptButtons::YesNo, PromptAnswer::Yes, Caption},
-                            success(QStringLiteral("t"))}));
-    QCOMPARE(m_prompts.seen.first(), QStringList());
+    const HtmlExport exporter = job();
+    QVERIFY(exporter.hasPngPicture());
+    QVERIFY(!exporter.prepare(QStringLiteral("t"), QStringLiteral("p")));
+    QVERIFY(QFileInfo(desktop(QStringLiteral("t/p.files"))).isDir());
+    QCOMPARE(QDir(desktop(QStringLiteral("t/p.files"))).entryList(QDir::Files), QStringList());
+    QCOMPARE(exporter.run(QStringLiteral("t"), QStringLiteral("p"), png).outcome, Outcome::Exported);
 
     const QStringList lines = pageLines(desktop(QStringLiteral("t/p.htm")));
     QVERIFY(lines.contains("<img src=\"p.files\\004" + extension + "\" border=\"0\" width=\"350\" height=\"175\">"));
@@ -209,7 +197,7 @@ void TestHtmlExport::pngQuestion()
     const QStringList files = QDir(desktop(QStringLiteral("t/p.files"))).entryList(QDir::Files);
     QCOMPARE(files, (QStringList{"000.jpg", "004" + extension, "005" + extension}));
     const QString png4 = desktop("t/p.files/004" + extension);
-    if (answer == PromptAnswer::Yes) {
+    if (png == PngPictures::Keep) {
         QCOMPARE(readFile(png4), readFile(work(4)));
         QCOMPARE(readFile(desktop(QStringLiteral("t/p.files/005.png"))), readFile(work(5)));
     } else {
@@ -223,19 +211,34 @@ void TestHtmlExport::pngQuestion()
     }
 }
 
+void TestHtmlExport::picturesAreCountedOnTheProgress()
+{
+    putPicture(1, testImage(QSize(40, 30)), "bmp");
+    putPicture(6, testImage(QSize(30, 40)), "bmp");
+    putPicture(29, testImage(QSize(20, 20)), "png");
+    RecordingProgress progress;
+    const ExportReport report =
+        job().run(QStringLiteral("c"), QStringLiteral("c"), PngPictures::Convert, &progress);
+
+    QCOMPARE(report.outcome, Outcome::Exported);
+    QCOMPARE(progress.calls, (QStringList{"start 3", "advance 1", "advance 2", "advance 3", "finish"}));
+    QCOMPARE(QDir(desktop(QStringLiteral("c/c.files"))).entryList(QDir::Files),
+             (QStringList{"001.jpg", "006.jpg", "029.jpg"}));
+}
+
 void TestHtmlExport::gifIsCopiedByteForByte()
 {
     // Qt writes no GIF files, so this one is committed.
     writeFile(work(7), readFile(fixture(QStringLiteral("portrait-1200x1600.gif"))));
     m_album->setPicture(7, QImage(), QSize(1200, 1600));
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportAs(QStringLiteral("g"), QStringLiteral("g")));
+    QVERIFY(!job().hasPngPicture());
+    QCOMPARE(exportAs(QStringLiteral("g"), QStringLiteral("g")).outcome, Outcome::Exported);
 
     QVERIFY(isGifFile(work(7)));
     QCOMPARE(readFile(desktop(QStringLiteral("g/g.files/007.gif"))), readFile(work(7)));
     QVERIFY(pageLines(desktop(QStringLiteral("g/g.htm")))
-                .contains(QStringLiteral("<img src=\"g.files\\007.gif\" border=\"0\" width=\"262\" height=\"350\">")));
-    QCOMPARE(m_prompts.asked().size(), 1);
+                .contains(QStringLiteral(
+                    "<img src=\"g.files\\007.gif\" border=\"0\" width=\"262\" height=\"350\">")));
 }
 
 void TestHtmlExport::otherPicturesBecomeJpeg_data()
@@ -272,8 +275,7 @@ void TestHtmlExport::otherPicturesBecomeJpeg()
         image->writeMetadata();
     }
     m_album->setPicture(12, QImage(), upright);
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportAs(QStringLiteral("j"), QStringLiteral("j")));
+    QCOMPARE(exportAs(QStringLiteral("j"), QStringLiteral("j")).outcome, Outcome::Exported);
 
     const QString exported = desktop(QStringLiteral("j/j.files/012.jpg"));
     QVERIFY(readFile(exported) != readFile(work(12)));
@@ -294,16 +296,14 @@ void TestHtmlExport::otherPicturesBecomeJpeg()
 void TestHtmlExport::emptyTitleAndName()
 {
     putPicture(0, testImage(QSize(40, 30)), "bmp");
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportAs(QString(), QString()));
+    const ExportReport report = exportAs(QString(), QString());
 
     QVERIFY(QFileInfo::exists(desktop(QStringLiteral(".files/000.jpg"))));
     const QStringList lines = pageLines(desktop(QStringLiteral(".htm")));
     QVERIFY(lines.contains(QStringLiteral("<a href=\".files\\000.jpg\" target=\"_blank\">")));
     QCOMPARE(lines.at(1), QStringLiteral("<title></title>"));
-    QCOMPARE(m_prompts.asked(), QList<Prompt>{success(QString())});
-    QCOMPARE(m_prompts.asked().first().text,
-             QStringLiteral("デスクトップに  フォルダを作成し、htmファイルを作成しました"));
+    QCOMPARE(report.outcome, Outcome::Exported);
+    QCOMPARE(report.title, QString());
 }
 
 void TestHtmlExport::secondExportReplacesTheFirst()
@@ -311,14 +311,12 @@ void TestHtmlExport::secondExportReplacesTheFirst()
     putPicture(0, testImage(QSize(80, 60)), "bmp");
     putPicture(1, testImage(QSize(60, 80)), "bmp");
     m_album->setComment(1, QStringLiteral("古いコメント"));
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportAs(QStringLiteral("a"), QStringLiteral("b")));
+    QCOMPARE(exportAs(QStringLiteral("a"), QStringLiteral("b")).outcome, Outcome::Exported);
 
     putPicture(0, testImage(QSize(30, 20)), "bmp");
     m_album->clearPicture(1);
     m_album->setComment(1, QStringLiteral("新しいコメント"));
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportAs(QStringLiteral("a"), QStringLiteral("b")));
+    QCOMPARE(exportAs(QStringLiteral("a"), QStringLiteral("b")).outcome, Outcome::Exported);
 
     QCOMPARE(QImageReader(desktop(QStringLiteral("a/b.files/000.jpg"))).size(), QSize(30, 20));
     // The picture of a slot that lost its picture stays, no longer used.
@@ -327,77 +325,77 @@ void TestHtmlExport::secondExportReplacesTheFirst()
     QVERIFY(page.contains(QStringLiteral("新しいコメント")));
     QVERIFY(!page.contains(QStringLiteral("古いコメント")));
     QVERIFY(!page.contains(QStringLiteral("001.jpg")));
-    QCOMPARE(m_prompts.asked().size(), 2);
 }
 
 void TestHtmlExport::unsafeNamesAreRefused_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("name");
-    QTest::newRow("title ../x") << QStringLiteral("../x") << QStringLiteral("index");
-    QTest::newRow("title a/b") << QStringLiteral("a/b") << QStringLiteral("index");
-    QTest::newRow("title .") << QStringLiteral(".") << QStringLiteral("index");
-    QTest::newRow("title ..") << QStringLiteral("..") << QStringLiteral("index");
-    QTest::newRow("title with a control character") << QStringLiteral("a\u0001b") << QStringLiteral("index");
-    QTest::newRow("title a\\b") << QStringLiteral("a\\b") << QStringLiteral("index");
-    QTest::newRow("name ../x") << QStringLiteral("t") << QStringLiteral("../x");
-    QTest::newRow("name a/b") << QStringLiteral("t") << QStringLiteral("a/b");
-    QTest::newRow("name .") << QStringLiteral("t") << QStringLiteral(".");
-    QTest::newRow("name ..") << QStringLiteral("t") << QStringLiteral("..");
-    QTest::newRow("name with a tab") << QStringLiteral("t") << QStringLiteral("a\tb");
-    QTest::newRow("name /") << QStringLiteral("t") << QStringLiteral("/");
+    QTest::addColumn<Outcome>("outcome");
+    const Outcome title = Outcome::TitleRefused;
+    const Outcome name = Outcome::FileNameRefused;
+    QTest::newRow("title ../x") << QStringLiteral("../x") << QStringLiteral("index") << title;
+    QTest::newRow("title a/b") << QStringLiteral("a/b") << QStringLiteral("index") << title;
+    QTest::newRow("title .") << QStringLiteral(".") << QStringLiteral("index") << title;
+    QTest::newRow("title ..") << QStringLiteral("..") << QStringLiteral("index") << title;
+    QTest::newRow("title with a control character")
+        << QStringLiteral("a\u0001b") << QStringLiteral("index") << title;
+    QTest::newRow("title a\\b") << QStringLiteral("a\\b") << QStringLiteral("index") << title;
+    QTest::newRow("name ../x") << QStringLiteral("t") << QStringLiteral("../x") << name;
+    QTest::newRow("name a/b") << QStringLiteral("t") << QStringLiteral("a/b") << name;
+    QTest::newRow("name .") << QStringLiteral("t") << QStringLiteral(".") << name;
+    QTest::newRow("name ..") << QStringLiteral("t") << QStringLiteral("..") << name;
+    QTest::newRow("name with a tab") << QStringLiteral("t") << QStringLiteral("a\tb") << name;
+    QTest::newRow("name /") << QStringLiteral("t") << QStringLiteral("/") << name;
 }
 
 void TestHtmlExport::unsafeNamesAreRefused()
 {
     QFETCH(QString, title);
     QFETCH(QString, name);
+    QFETCH(Outcome, outcome);
 
     putPicture(0, testImage(QSize(40, 30)), "jpeg");
     const QStringList before = tree(m_home->path());
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(!exportAs(title, name));
-
+    QCOMPARE(exportAs(title, name).outcome, outcome);
     QCOMPARE(tree(m_home->path()), before);
-    QCOMPARE(m_prompts.asked().size(), 1);
-    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Warning);
-    QCOMPARE(m_prompts.asked().first().title, Caption);
-    QVERIFY(m_prompts.asked().first().text.contains(QStringLiteral("使えません")));
 }
 
 void TestHtmlExport::titleTheFileSystemRefuses()
 {
     putPicture(0, testImage(QSize(40, 30)), "jpeg");
     const QStringList before = tree(m_home->path());
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(!exportAs(QString(300, QLatin1Char('a')), QStringLiteral("n")));
+    const QString title(300, QLatin1Char('a'));
+    const ExportReport report = exportAs(title, QStringLiteral("n"));
 
     QCOMPARE(tree(m_home->path()), before);
-    QCOMPARE(m_prompts.asked().size(), 1);
-    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Warning);
-    QVERIFY(m_prompts.asked().first().text.startsWith(QStringLiteral("フォルダを作成できませんでした。")));
+    QCOMPARE(report.outcome, Outcome::FolderNotMade);
+    QCOMPARE(report.path, QDir::toNativeSeparators(desktop(title)));
 }
 
 void TestHtmlExport::fileWhereAFolderShouldBe_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("export folder") << QStringLiteral("t");
-    QTest::newRow("pictures folder") << QStringLiteral("t/n.files");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("export folder") << QStringLiteral("t") << Outcome::FileInTheWay;
+    QTest::newRow("pictures folder") << QStringLiteral("t/n.files") << Outcome::PicturesFolderNotMade;
 }
 
 void TestHtmlExport::fileWhereAFolderShouldBe()
 {
     QFETCH(QString, file);
+    QFETCH(Outcome, outcome);
 
     putPicture(0, testImage(QSize(40, 30)), "jpeg");
     writeFile(desktop(file), "keep me");
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(!exportAs(QStringLiteral("t"), QStringLiteral("n")));
+    const ExportReport report = exportAs(QStringLiteral("t"), QStringLiteral("n"));
 
     QCOMPARE(readFile(desktop(file)), QByteArray("keep me"));
     QVERIFY(!QFileInfo::exists(desktop(QStringLiteral("t/n.htm"))));
-    QCOMPARE(m_prompts.asked().size(), 1);
-    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Warning);
+    QCOMPARE(report.outcome, outcome);
+    QCOMPARE(report.title, QStringLiteral("t"));
+    if (outcome == Outcome::PicturesFolderNotMade)
+        QCOMPARE(report.path, QDir::toNativeSeparators(desktop(file)));
 }
 
 void TestHtmlExport::unreadableWorkPicturesAreReported()
@@ -408,17 +406,10 @@ void TestHtmlExport::unreadableWorkPicturesAreReported()
     m_album->setPicture(5, QImage(), QSize(40, 30));
     m_album->setSlotTitle(5, QStringLiteral("題"));
 
-    m_prompts.answer(PromptAnswer::Ok);
-    m_prompts.answer(PromptAnswer::Ok);
-    HtmlExport job(*m_album, m_home->file(QStringLiteral("work")), desktop(), m_prompts, Caption);
-    QVERIFY(job.run(QStringLiteral("t"), QStringLiteral("n")));
+    const ExportReport report = exportAs(QStringLiteral("t"), QStringLiteral("n"));
 
-    QCOMPARE(job.slotsWithoutPicture(), (QList<int>{1, 5}));
-    QCOMPARE(m_prompts.asked(),
-             (QList<Prompt>{{QStringLiteral("次の画像は読み込めなかったため、画像なしでhtmファイルを作成しました。\r\n"
-                                            "1ページ 中段、2ページ 下段"),
-                             PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, Caption},
-                            success(QStringLiteral("t"))}));
+    QCOMPARE(report.outcome, Outcome::Exported);
+    QCOMPARE(report.slotsWithoutPicture, (QList<int>{1, 5}));
     QCOMPARE(QDir(desktop(QStringLiteral("t/n.files"))).entryList(QDir::Files), QStringList{"000.jpg"});
     const QStringList lines = pageLines(desktop(QStringLiteral("t/n.htm")));
     QCOMPARE(lines.filter(QStringLiteral("<img ")).size(), 1);
@@ -429,36 +420,37 @@ void TestHtmlExport::unreadableWorkPicturesAreReported()
 void TestHtmlExport::failedWriteIsNoSuccess_data()
 {
     QTest::addColumn<QString>("blocked");
-    QTest::newRow("page") << QStringLiteral("t/n.htm");
-    QTest::newRow("picture") << QStringLiteral("t/n.files/000.jpg");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("page") << QStringLiteral("t/n.htm") << Outcome::PageNotWritten;
+    QTest::newRow("picture") << QStringLiteral("t/n.files/000.jpg") << Outcome::PicturesNotWritten;
 }
 
 void TestHtmlExport::failedWriteIsNoSuccess()
 {
     QFETCH(QString, blocked);
+    QFETCH(Outcome, outcome);
 
     putPicture(0, testImage(QSize(40, 30)), "jpeg");
     // A folder standing where a file has to be written makes the write fail.
     QVERIFY(QDir().mkpath(desktop(blocked) + "/inside"));
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(!exportAs(QStringLiteral("t"), QStringLiteral("n")));
+    const ExportReport report = exportAs(QStringLiteral("t"), QStringLiteral("n"));
 
-    QCOMPARE(m_prompts.asked().size(), 1);
-    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Critical);
-    QVERIFY(m_prompts.asked().first().text.contains(QDir::toNativeSeparators(desktop(blocked))));
+    QCOMPARE(report.outcome, outcome);
+    const QString native = QDir::toNativeSeparators(desktop(blocked));
+    if (outcome == Outcome::PageNotWritten)
+        QCOMPARE(report.path, native);
+    else
+        QCOMPARE(report.picturesNotWritten, QStringList{native});
 }
 
 void TestHtmlExport::characterWithoutCp932IsReported()
 {
     m_album->setComment(2, QStringLiteral("寿司🍣"));
-    m_prompts.answer(PromptAnswer::Ok);
-    m_prompts.answer(PromptAnswer::Ok);
-    QVERIFY(exportAs(QStringLiteral("t"), QStringLiteral("n")));
+    const ExportReport report = exportAs(QStringLiteral("t"), QStringLiteral("n"));
 
     QVERIFY(pageLines(desktop(QStringLiteral("t/n.htm"))).contains(QStringLiteral("寿司?")));
-    QCOMPARE(m_prompts.asked().size(), 2);
-    QCOMPARE(m_prompts.asked().first().icon, PromptIcon::Information);
-    QCOMPARE(m_prompts.asked().last(), success(QStringLiteral("t")));
+    QCOMPARE(report.outcome, Outcome::Exported);
+    QVERIFY(report.charactersReplaced);
 }
 
 void TestHtmlExport::largeJpegIsWrittenInBands_data()
@@ -490,15 +482,14 @@ void TestHtmlExport::largeJpegIsWrittenInBands()
     if (orientation != 0)
         setExif(work(3), QString(), orientation);
     m_album->setPicture(3, QImage(), upright);
-    m_prompts.answer(PromptAnswer::Ok);
     const qint64 baselineKb = resetPeakMemoryKb();
-    QVERIFY(exportAs(QStringLiteral("b"), QStringLiteral("b")));
+    const ExportReport report = exportAs(QStringLiteral("b"), QStringLiteral("b"));
     const qint64 peakKb = peakMemoryKb();
 
     QVERIFY2(baselineKb > 0 && peakKb > 0, "no memory figures in /proc/self/status");
     QVERIFY2(peakKb - baselineKb < ExportMemoryBoundKb,
              qPrintable(QStringLiteral("the export took %1 MB").arg((peakKb - baselineKb) / 1024)));
-    QCOMPARE(m_prompts.asked(), QList<Prompt>{success(QStringLiteral("b"))});
+    QCOMPARE(report.outcome, Outcome::Exported);
     QVERIFY(pageLines(desktop(QStringLiteral("b/b.htm")))
                 .contains(QStringLiteral("<img src=\"b.files\\003.jpg\" border=\"0\" width=\"%1\" height=\"%2\">")
                               .arg(shown.width())

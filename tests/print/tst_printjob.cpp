@@ -1,6 +1,4 @@
-#include "scriptedprompts.h"
 #include "album/album.h"
-#include "platform/prompts.h"
 #include "platform/units.h"
 #include "print/printjob.h"
 #include "recordingcanvas.h"
@@ -18,8 +16,7 @@ using namespace rumika;
 namespace {
 
 const QString Font = QStringLiteral("IPAPGothic");
-const QString Caption = QStringLiteral("ルミカ");
-const QString EmptyPageMessage = QStringLiteral("このページは何も印刷するものがありません");
+using Outcome = PrintReport::Outcome;
 constexpr double W = 200;   // printable width of the recording canvas
 constexpr double H = 287;
 
@@ -89,16 +86,16 @@ private Q_SLOTS:
     void commentWithoutWorkFolderFile();
     void picturePlacedAndDecodedAtPrintSize();
     void pictureTurnedUpright();
+    void picturesOfEveryCopyComeInDrawingOrder();
     void missingWorkPictureFallsBackToSlotCopy();
     void brokenPrinterPrintsNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_work;
     std::unique_ptr<Album> m_album;
-    ScriptedPrompts m_prompts;
 
-    // Runs the job; returns the slots it had to print from the slot's own copy.
-    QList<int> print(RecordingCanvas &canvas, const PrintOptions &options, int currentPage = 0);
+    // Runs the job and returns its report.
+    PrintReport print(RecordingCanvas &canvas, const PrintOptions &options, int currentPage = 0);
 };
 
 void TestPrintJob::init()
@@ -107,17 +104,14 @@ void TestPrintJob::init()
     m_album = std::make_unique<Album>();
     m_album->setFontName(Font);
     m_album->setFontSize(10);
-    m_prompts.clear();
 }
 
-QList<int> TestPrintJob::print(RecordingCanvas &canvas, const PrintOptions &options, int currentPage)
+PrintReport TestPrintJob::print(RecordingCanvas &canvas, const PrintOptions &options, int currentPage)
 {
-    PrintJob job(*m_album, canvas, m_prompts);
+    PrintJob job(*m_album, canvas);
     job.setWorkFolder(m_work->path());
-    job.setCaption(Caption);
     job.setCurrentPage(currentPage);
-    job.printAlbum(options);
-    return job.picturesPrintedFromScreen();
+    return job.printAlbum(options);
 }
 
 void TestPrintJob::sheets_data()
@@ -127,20 +121,21 @@ void TestPrintJob::sheets_data()
     QTest::addColumn<int>("currentPage");
     QTest::addColumn<QList<int>>("contentPages");
     QTest::addColumn<QList<int>>("expectedSheets");
-    QTest::addColumn<int>("messages");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<long long>("copiesGone");
 
     QTest::newRow("all pages, 2 copies, collated")
-        << true << "2" << 0 << pageList({0, 3}) << pageList({0, 3, 0, 3}) << 0;
+        << true << "2" << 0 << pageList({0, 3}) << pageList({0, 3, 0, 3}) << Outcome::PagesDrawn << 2LL;
     QTest::newRow("all pages, empty page 0: no blank first sheet")
-        << true << "1" << 0 << pageList({2}) << pageList({2}) << 0;
+        << true << "1" << 0 << pageList({2}) << pageList({2}) << Outcome::PagesDrawn << 1LL;
     QTest::newRow("all pages, none with content: nothing, no message")
-        << true << "3" << 0 << pageList({}) << pageList({}) << 0;
+        << true << "3" << 0 << pageList({}) << pageList({}) << Outcome::NothingToPrint << 3LL;
     QTest::newRow("current page only, 3 copies")
-        << false << "3" << 5 << pageList({1, 5, 7}) << pageList({5, 5, 5}) << 0;
-    QTest::newRow("empty current page, 2 copies: the message in each pass")
-        << false << "2" << 4 << pageList({0, 9}) << pageList({}) << 2;
+        << false << "3" << 5 << pageList({1, 5, 7}) << pageList({5, 5, 5}) << Outcome::PagesDrawn << 3LL;
+    QTest::newRow("empty current page, 2 copies: told for each pass")
+        << false << "2" << 4 << pageList({0, 9}) << pageList({}) << Outcome::CurrentPageEmpty << 2LL;
     QTest::newRow("copies 2.5 go to even 2")
-        << true << "2.5" << 0 << pageList({1}) << pageList({1, 1}) << 0;
+        << true << "2.5" << 0 << pageList({1}) << pageList({1, 1}) << Outcome::PagesDrawn << 2LL;
 }
 
 void TestPrintJob::sheets()
@@ -150,28 +145,24 @@ void TestPrintJob::sheets()
     QFETCH(int, currentPage);
     QFETCH(QList<int>, contentPages);
     QFETCH(QList<int>, expectedSheets);
-    QFETCH(int, messages);
+    QFETCH(Outcome, outcome);
+    QFETCH(long long, copiesGone);
 
     for (int page : contentPages)
         m_album->setPageTitle(page, QStringLiteral("page %1").arg(page));
-    for (int i = 0; i < messages; ++i)
-        m_prompts.answer(PromptAnswer::Ok);
 
     RecordingCanvas canvas(QSizeF(W, H));
     PrintOptions options;
     options.allPages = allPages;
     options.copies = copies;
-    print(canvas, options, currentPage);
+    const PrintReport report = print(canvas, options, currentPage);
 
     QCOMPARE(sheetPages(canvas), expectedSheets);
     // No sheet at all unless a page was drawn: the document is never started.
     QCOMPARE(canvas.hasEnded(), !expectedSheets.isEmpty());
-    QCOMPARE(m_prompts.asked().size(), messages);
-    for (const Prompt &prompt : m_prompts.asked()) {
-        QCOMPARE(prompt, (Prompt{EmptyPageMessage, PromptIcon::Information, PromptButtons::Ok,
-                                 PromptAnswer::Ok, Caption}));
-    }
-    QVERIFY(m_prompts.unexpected().isEmpty());
+    QCOMPARE(report.outcome, outcome);
+    QCOMPARE(report.copies, copiesGone);
+    QVERIFY(report.picturesPrintedFromScreen.isEmpty());
 }
 
 void TestPrintJob::frame_data()
@@ -415,6 +406,34 @@ void TestPrintJob::pictureTurnedUpright()
     QVERIFY(image.rect.height() > image.rect.width());
 }
 
+void TestPrintJob::picturesOfEveryCopyComeInDrawingOrder()
+{
+    // Pictures of different sizes on two pages, three copies: each sheet gets
+    // its own pictures, decoded ahead in the order the sheets draw them.
+    const QList<std::pair<int, QSize>> pictures = {
+        {0, QSize(31, 20)}, {2, QSize(32, 20)}, {7, QSize(33, 20)}, {8, QSize(34, 20)}};
+    for (const auto &[slot, size] : pictures) {
+        writePng(m_work->filePath(QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0'))), size, Qt::red);
+        m_album->setPicture(slot, QImage(size, QImage::Format_RGB32), size);
+    }
+    RecordingCanvas canvas(QSizeF(W, H), 600);
+    PrintOptions options;
+    options.copies = QStringLiteral("3");
+    const PrintReport report = print(canvas, options);
+
+    QCOMPARE(report.outcome, Outcome::PagesDrawn);
+    QVERIFY(report.picturesPrintedFromScreen.isEmpty());
+    QCOMPARE(canvas.sheets().size(), 6);
+    for (int sheet = 0; sheet < 6; ++sheet) {
+        QList<QSize> sizes;
+        for (const RecordingCanvas::Image &image : canvas.sheets().at(sheet).images)
+            sizes.append(image.size);
+        const QList<QSize> expected = sheet % 2 == 0 ? QList<QSize>{QSize(31, 20), QSize(32, 20)}
+                                                     : QList<QSize>{QSize(33, 20), QSize(34, 20)};
+        QCOMPARE(sizes, expected);
+    }
+}
+
 void TestPrintJob::missingWorkPictureFallsBackToSlotCopy()
 {
     m_album->setPicture(0, QImage(64, 48, QImage::Format_RGB32), QSize(640, 480));
@@ -422,7 +441,7 @@ void TestPrintJob::missingWorkPictureFallsBackToSlotCopy()
     PrintOptions twoCopies;
     twoCopies.copies = QStringLiteral("2");
     // Reported once, however many copies print it.
-    QCOMPARE(print(canvas, twoCopies), QList<int>{0});
+    QCOMPARE(print(canvas, twoCopies).picturesPrintedFromScreen, QList<int>{0});
     canvas = RecordingCanvas(QSizeF(W, H));
     print(canvas, PrintOptions());
     QCOMPARE(canvas.sheets().size(), 1);
@@ -438,11 +457,11 @@ void TestPrintJob::brokenPrinterPrintsNothing()
     canvas.setBroken(true);
     PrintOptions options;
     options.blackAndWhite = true;
-    print(canvas, options);
+    const PrintReport report = print(canvas, options);
     QVERIFY(canvas.isSetUp());
     QVERIFY(canvas.monochrome());
     QVERIFY(canvas.sheets().isEmpty());
-    QVERIFY(m_prompts.asked().isEmpty());
+    QVERIFY(report.picturesPrintedFromScreen.isEmpty());
 }
 
 QTEST_MAIN(TestPrintJob)

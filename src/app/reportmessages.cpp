@@ -1,0 +1,169 @@
+#include "app/reportmessages.h"
+
+#include "album/album.h"
+#include "album/albumstore.h"
+#include "platform/prompts.h"
+#include "print/printjob.h"
+
+namespace rumika {
+
+namespace {
+
+const QString SaveTitle = QStringLiteral("保存");
+const QString OpenTitle = QStringLiteral("開く");
+// The export's messages break their lines as the page file does.
+const QString LineBreak = QStringLiteral("\r\n");
+
+void tell(Prompts &prompts, const QString &text, PromptIcon icon, const QString &title)
+{
+    prompts.ask({text, icon, PromptButtons::Ok, PromptAnswer::Ok, title});
+}
+
+QString placeNames(const QList<int> &slotNumbers)
+{
+    QStringList places;
+    for (int slot : slotNumbers)
+        places.append(slotPlaceName(slot));
+    return places.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+bool askOverwrite(Prompts &prompts, const QString &name)
+{
+    return prompts.ask({name + QStringLiteral(" は既に存在します。上書き保存しますか？"), PromptIcon::Warning,
+                        PromptButtons::YesNo, PromptAnswer::Yes, SaveTitle})
+        == PromptAnswer::Yes;
+}
+
+void tellSave(Prompts &prompts, const SaveReport &report)
+{
+    switch (report.outcome) {
+    case SaveReport::Outcome::Failed:
+        tell(prompts,
+             QStringLiteral("アルバム「%1」を保存できませんでした。\n"
+                            "保存先のフォルダの空き容量と書き込みの権限を確かめて下さい。")
+                 .arg(report.name),
+             PromptIcon::Warning, SaveTitle);
+        break;
+    case SaveReport::Outcome::Saved:
+        if (report.charactersReplaced) {
+            tell(prompts,
+                 QStringLiteral("アルバム「%1」を保存しました。\n"
+                                "保存できない文字は「?」に置き換えました。")
+                     .arg(report.name),
+                 PromptIcon::Information, SaveTitle);
+        }
+        break;
+    }
+}
+
+void tellLoad(Prompts &prompts, const LoadReport &report)
+{
+    switch (report.outcome) {
+    case LoadReport::Outcome::NotFound:
+        tell(prompts, QStringLiteral("ファイルがありません"), PromptIcon::Warning, OpenTitle);
+        break;
+    case LoadReport::Outcome::Loaded:
+        if (report.damaged) {
+            tell(prompts,
+                 QStringLiteral("アルバム「%1」の一部を読み込めませんでした。\n"
+                                "読み込めたところまでを開きました。")
+                     .arg(report.name),
+                 PromptIcon::Warning, OpenTitle);
+        }
+        break;
+    }
+}
+
+PngPictures askPngPictures(Prompts &prompts, const QString &caption)
+{
+    const PromptAnswer answer =
+        prompts.ask({QStringLiteral("このdevaにはpng形式のファイルが含まれています") + LineBreak
+                         + QStringLiteral("png形式のままでhtmに組み込みますか？"),
+                     PromptIcon::None, PromptButtons::YesNo, PromptAnswer::Yes, caption});
+    return answer == PromptAnswer::Yes ? PngPictures::Keep : PngPictures::Convert;
+}
+
+void tellExport(Prompts &prompts, const QString &caption, const ExportReport &report)
+{
+    const QString nameHint =
+        QStringLiteral("「\\」「/」や制御文字を含まない名前を入力して下さい（「.」「..」も使えません）。");
+    switch (report.outcome) {
+    case ExportReport::Outcome::TitleRefused:
+        tell(prompts, QStringLiteral("この全体タイトルはフォルダ名に使えません。") + LineBreak + nameHint,
+             PromptIcon::Warning, caption);
+        return;
+    case ExportReport::Outcome::FileNameRefused:
+        tell(prompts, QStringLiteral("このファイル名は使えません。") + LineBreak + nameHint,
+             PromptIcon::Warning, caption);
+        return;
+    case ExportReport::Outcome::FileInTheWay:
+        tell(prompts,
+             QStringLiteral("デスクトップに「") + report.title
+                 + QStringLiteral("」という名前のファイルがあるため、フォルダを作成できません。"),
+             PromptIcon::Warning, caption);
+        return;
+    case ExportReport::Outcome::FolderNotMade:
+        tell(prompts, QStringLiteral("フォルダを作成できませんでした。") + LineBreak + report.path,
+             PromptIcon::Warning, caption);
+        return;
+    case ExportReport::Outcome::PicturesFolderNotMade:
+        tell(prompts,
+             QStringLiteral("画像を入れるフォルダを作成できませんでした。") + LineBreak + report.path,
+             PromptIcon::Warning, caption);
+        return;
+    case ExportReport::Outcome::Stopped:
+        // The program is quitting: nobody is there to read about it.
+        return;
+    case ExportReport::Outcome::PageNotWritten:
+        tell(prompts, QStringLiteral("htmファイルを作成できませんでした。") + LineBreak + report.path,
+             PromptIcon::Critical, caption);
+        return;
+    case ExportReport::Outcome::PicturesNotWritten:
+    case ExportReport::Outcome::Exported:
+        break;
+    }
+
+    // The page was written.
+    if (!report.slotsWithoutPicture.isEmpty()) {
+        tell(prompts,
+             QStringLiteral("次の画像は読み込めなかったため、画像なしでhtmファイルを作成しました。")
+                 + LineBreak + placeNames(report.slotsWithoutPicture),
+             PromptIcon::Warning, caption);
+    }
+    if (report.charactersReplaced) {
+        tell(prompts, QStringLiteral("htmファイルに書けない文字があったため、「?」に置き換えました。"),
+             PromptIcon::Information, caption);
+    }
+    if (report.outcome == ExportReport::Outcome::PicturesNotWritten) {
+        tell(prompts,
+             QStringLiteral("次の画像ファイルを書き込めませんでした。") + LineBreak
+                 + report.picturesNotWritten.join(LineBreak),
+             PromptIcon::Critical, caption);
+        return;
+    }
+    tell(prompts,
+         QStringLiteral("デスクトップに ") + report.title
+             + QStringLiteral(" フォルダを作成し、htmファイルを作成しました"),
+         PromptIcon::None, caption);
+}
+
+void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &report)
+{
+    // Told once for every copy the job went through, as the job came to it.
+    if (report.outcome == PrintReport::Outcome::CurrentPageEmpty) {
+        for (long long copy = 0; copy < report.copies; ++copy)
+            tell(prompts, QStringLiteral("このページは何も印刷するものがありません"), PromptIcon::Information,
+                 caption);
+    }
+    if (!report.picturesPrintedFromScreen.isEmpty()) {
+        tell(prompts,
+             QStringLiteral("次の写真は元の画像ファイルが読めなかったため、"
+                            "画面の画像で印刷しました：\n%1")
+                 .arg(placeNames(report.picturesPrintedFromScreen)),
+             PromptIcon::Warning, caption);
+    }
+}
+
+} // namespace rumika

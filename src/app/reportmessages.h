@@ -1,0 +1,29 @@
+#pragma once
+
+#include "html/htmlexport.h"
+
+#include <QString>
+
+namespace rumika {
+
+class Prompts;
+struct LoadReport;
+struct PrintReport;
+struct SaveReport;
+
+// What the window says about saving, opening, exporting and printing: the
+// questions asked before, and the reports of the store, the export and the
+// print job turned into messages. Every text of these lives here.
+
+// Asked before a save replaces an album: true when the user agrees.
+bool askOverwrite(Prompts &prompts, const QString &name);
+void tellSave(Prompts &prompts, const SaveReport &report);
+void tellLoad(Prompts &prompts, const LoadReport &report);
+
+// Asked before an export of an album with a PNG picture.
+PngPictures askPngPictures(Prompts &prompts, const QString &caption);
+void tellExport(Prompts &prompts, const QString &caption, const ExportReport &report);
+
+void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &report);
+
+} // namespace rumika
