@@ -192,7 +192,8 @@ public:
         m_window->show();
         QElapsedTimer waited;
         waited.start();
-        while (!(m_window->windowHandle() && m_window->windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        while (!(m_window->windowHandle() && m_window->windowHandle()->isExposed())
+               && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     }
@@ -202,10 +203,7 @@ public:
     ScriptedPrompts &prompts() { return m_prompts; }
     QString workFolder() const { return m_window->folders().workFolder; }
     QString dataFolder() const { return m_window->folders().dataFolder; }
-    SlotFrame *frame(int slot) const
-    {
-        return rumika::test::widget<SlotFrame>(*m_window, "slotFrame", slot);
-    }
+    SlotFrame *frame(int slot) const { return rumika::test::widget<SlotFrame>(*m_window, "slotFrame", slot); }
     // Lets every queued event and paint through and paints the window now.
     void settle()
     {
@@ -295,8 +293,12 @@ Row timedRow(const QString &scenario, const std::vector<double> &program, const 
     const double p = median(program);
     const double l = median(limit);
     const double ratio = l > 0 ? p / l : 0;
-    return {scenario, ms(p), ms(l), QStringLiteral("%1").arg(ratio, 0, 'f', 2),
-            QStringLiteral("≤ %1 ×").arg(goal, 0, 'f', 2), ratio <= goal ? QStringLiteral("met") : QStringLiteral("MISSED"),
+    return {scenario,
+            ms(p),
+            ms(l),
+            QStringLiteral("%1").arg(ratio, 0, 'f', 2),
+            QStringLiteral("≤ %1 ×").arg(goal, 0, 'f', 2),
+            ratio <= goal ? QStringLiteral("met") : QStringLiteral("MISSED"),
             QStringLiteral("%1 MB").arg(peakKb / 1024)};
 }
 
@@ -557,7 +559,8 @@ void Bench::exportAlbum()
             written = report.outcome == ExportReport::Outcome::Exported;
             watch.stop();
         }));
-        const int pictures = int(QDir(desktop + '/' + title + QStringLiteral("/album.files")).entryList(QDir::Files).size());
+        const int pictures =
+            int(QDir(desktop + '/' + title + QStringLiteral("/album.files")).entryList(QDir::Files).size());
         if (!written || pictures != PhotoCount)
             note(QStringLiteral("  ! export wrote %1 of %2 pictures").arg(pictures).arg(PhotoCount));
         QDir(desktop + '/' + title).removeRecursively();
@@ -579,7 +582,8 @@ void Bench::exportAlbum()
         }));
     }
     m_rows.append(row(QStringLiteral("export 30 photos to HTML"), program, limit, 1.15));
-    note(QStringLiteral("  export: progress dialog up in %1 of %2 event-loop turns; longest wait of the event loop %3")
+    note(QStringLiteral(
+             "  export: progress dialog up in %1 of %2 event-loop turns; longest wait of the event loop %3")
              .arg(ticksWithProgress)
              .arg(ticks)
              .arg(ms(longestGap)));
@@ -601,7 +605,8 @@ void Bench::printAlbum()
         const QRectF place = slotPictureRectMm(natural);
         const double widthMm = 2 * place.width();
         const double heightMm = widthMm * natural.height() / natural.width();
-        const QSize needed(int(std::ceil(widthMm * dpi.width() / 25.4)), int(std::ceil(heightMm * dpi.height() / 25.4)));
+        const QSize needed(int(std::ceil(widthMm * dpi.width() / 25.4)),
+                           int(std::ceil(heightMm * dpi.height() / 25.4)));
         bounds.push_back(needed.boundedTo(natural));
     }
 
@@ -631,9 +636,8 @@ void Bench::printAlbum()
         std::vector<int> indices(PhotoCount);
         for (int s = 0; s < PhotoCount; ++s)
             indices[s] = s;
-        limitBoth.push_back(timeMs([&] {
-            QtConcurrent::blockingMap(indices, [&](int s) { decodeFitted(files[s], bounds[s]); });
-        }));
+        limitBoth.push_back(timeMs(
+            [&] { QtConcurrent::blockingMap(indices, [&](int s) { decodeFitted(files[s], bounds[s]); }); }));
     }
     m_bench->checkPrompts(QStringLiteral("print"));
     if (pdfSize <= 0)
@@ -686,9 +690,10 @@ void Bench::startUp()
     }
     const double started = median(outside);
     m_rows.append({QStringLiteral("start-up to the shown window"), ms(started), QString(), QString(),
-                   QStringLiteral("< 500 ms"), started < 500 ? QStringLiteral("met") : QStringLiteral("MISSED"),
-                   QString()});
-    note(QStringLiteral("  start-up: %1 by the program's own count from process start; a bare Qt window takes %2")
+                   QStringLiteral("< 500 ms"),
+                   started < 500 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
+    note(QStringLiteral(
+             "  start-up: %1 by the program's own count from process start; a bare Qt window takes %2")
              .arg(inside.empty() ? QStringLiteral("?") : ms(median(inside)), ms(median(bare))));
 }
 
@@ -700,15 +705,18 @@ void Bench::peakMemory()
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory"), m_photos});
     child.waitForFinished(300000);
-    const QStringList words = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words = QString::fromLatin1(child.readAllStandardOutput())
+                                  .simplified()
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 3) {
         note(QStringLiteral("  ! peak memory: the child failed: %1")
                  .arg(QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
         return;
     }
     const double peakMb = words.at(0).toDouble() / 1024;
-    m_rows.append({QStringLiteral("peak memory, 30 photos loaded"), QStringLiteral("%1 MB").arg(peakMb, 0, 'f', 0),
-                   QString(), QString(), QStringLiteral("< 150 MB"),
+    m_rows.append({QStringLiteral("peak memory, 30 photos loaded"),
+                   QStringLiteral("%1 MB").arg(peakMb, 0, 'f', 0), QString(), QString(),
+                   QStringLiteral("< 150 MB"),
                    peakMb < 150 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
     note(QStringLiteral("  memory: the shown window before the load peaks at %1 MB; %2 slots loaded")
              .arg(words.at(1).toDouble() / 1024, 0, 'f', 0)

@@ -36,7 +36,7 @@ bool keptButLeadingBlanks(const QString &earlier, const QString &later)
 bool holdsEscapes(const QString &text)
 {
     return text.contains(rumika::albumescape::Marker) || text.contains(QLatin1String("#$%&"))
-           || text.contains(QLatin1String("##$$%%&&"));
+        || text.contains(QLatin1String("##$$%%&&"));
 }
 
 // Whether `later` is `earlier` saved and read again.
@@ -51,7 +51,7 @@ bool keptOnSave(const AlbumFileData &earlier, const AlbumFileData &later)
             return false;
     }
     return earlier.fontSize == later.fontSize && earlier.fontName == later.fontName
-           && earlier.slotCount == later.slotCount;
+        && earlier.slotCount == later.slotCount;
 }
 
 // What the reader takes for a readable size entry.

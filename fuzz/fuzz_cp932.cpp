@@ -24,7 +24,7 @@ QString withLookAlikes(QString text)
     static const std::pair<char16_t, char16_t> lookAlikes[] = {
         {u'\u00A2', u'\uFFE0'}, {u'\u00A3', u'\uFFE1'}, {u'\u00A5', u'\\'},
         {u'\u00AC', u'\uFFE2'}, {u'\u2014', u'\u2015'}, {u'\u2016', u'\u2225'},
-        {u'\u203E', u'~'}, {u'\u2212', u'\uFF0D'}, {u'\u301C', u'\uFF5E'},
+        {u'\u203E', u'~'},      {u'\u2212', u'\uFF0D'}, {u'\u301C', u'\uFF5E'},
     };
     for (const auto &[written, read] : lookAlikes)
         text.replace(QChar(written), QChar(read));

@@ -16,12 +16,12 @@
 
 // A property the reader must keep. A broken one aborts, which libFuzzer reports
 // like a crash and keeps the input for.
-#define RUMIKA_FUZZ_CHECK(condition)                                                     \
-    do {                                                                                 \
-        if (!(condition)) {                                                              \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                \
-        }                                                                                \
+#define RUMIKA_FUZZ_CHECK(condition)                                                                         \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);               \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (false)
 
 namespace rumika::fuzz {

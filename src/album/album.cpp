@@ -17,7 +17,10 @@ Album::Album(QObject *parent)
 {
 }
 
-QString Album::pageTitle(int page) const { return m_pageTitles.at(page); }
+QString Album::pageTitle(int page) const
+{
+    return m_pageTitles.at(page);
+}
 
 void Album::setPageTitle(int page, const QString &title)
 {
@@ -27,8 +30,14 @@ void Album::setPageTitle(int page, const QString &title)
     Q_EMIT pageTitleChanged(page);
 }
 
-QString Album::slotTitle(int slot) const { return m_slots.at(slot).title; }
-QString Album::comment(int slot) const { return m_slots.at(slot).comment; }
+QString Album::slotTitle(int slot) const
+{
+    return m_slots.at(slot).title;
+}
+QString Album::comment(int slot) const
+{
+    return m_slots.at(slot).comment;
+}
 
 void Album::setSlotTitle(int slot, const QString &title)
 {
@@ -48,9 +57,18 @@ void Album::setComment(int slot, const QString &comment)
     setEdited(true);
 }
 
-bool Album::hasPicture(int slot) const { return m_slots.at(slot).hasPicture; }
-QImage Album::picture(int slot) const { return m_slots.at(slot).picture; }
-QSize Album::naturalSize(int slot) const { return m_slots.at(slot).naturalSize; }
+bool Album::hasPicture(int slot) const
+{
+    return m_slots.at(slot).hasPicture;
+}
+QImage Album::picture(int slot) const
+{
+    return m_slots.at(slot).picture;
+}
+QSize Album::naturalSize(int slot) const
+{
+    return m_slots.at(slot).naturalSize;
+}
 
 void Album::setPicture(int slot, const QImage &image, QSize naturalSize)
 {
@@ -86,7 +104,10 @@ void Album::swapSlots(int a, int b)
     setEdited(true);
 }
 
-QString Album::fontName() const { return m_fontName; }
+QString Album::fontName() const
+{
+    return m_fontName;
+}
 
 void Album::setFontName(const QString &name)
 {
@@ -96,7 +117,10 @@ void Album::setFontName(const QString &name)
     Q_EMIT fontChanged();
 }
 
-int Album::fontSize() const { return m_fontSize; }
+int Album::fontSize() const
+{
+    return m_fontSize;
+}
 
 void Album::setFontSize(int points)
 {
@@ -106,7 +130,10 @@ void Album::setFontSize(int points)
     Q_EMIT fontChanged();
 }
 
-QString Album::name() const { return m_name; }
+QString Album::name() const
+{
+    return m_name;
+}
 
 void Album::setName(const QString &name)
 {
@@ -116,7 +143,10 @@ void Album::setName(const QString &name)
     Q_EMIT nameChanged();
 }
 
-bool Album::isEdited() const { return m_edited; }
+bool Album::isEdited() const
+{
+    return m_edited;
+}
 
 void Album::setEdited(bool edited)
 {

@@ -13,9 +13,18 @@ constexpr int SlotsPerPage = 3;
 constexpr int SlotCount = PageCount * SlotsPerPage;
 
 // Slot s lies on page s / 3, at position s % 3 from the top.
-constexpr int pageOfSlot(int slot) { return slot / SlotsPerPage; }
-constexpr int positionOfSlot(int slot) { return slot % SlotsPerPage; }
-constexpr int slotOf(int page, int position) { return page * SlotsPerPage + position; }
+constexpr int pageOfSlot(int slot)
+{
+    return slot / SlotsPerPage;
+}
+constexpr int positionOfSlot(int slot)
+{
+    return slot % SlotsPerPage;
+}
+constexpr int slotOf(int page, int position)
+{
+    return page * SlotsPerPage + position;
+}
 
 // How the user finds a slot in a message: "2ページ 中段".
 QString slotPlaceName(int slot);
@@ -36,7 +45,7 @@ public:
     void setPageTitle(int page, const QString &title);
 
     QString slotTitle(int slot) const;
-    QString comment(int slot) const;       // lines separated by "\n"
+    QString comment(int slot) const; // lines separated by "\n"
     // A title or comment that really changes marks the album edited; setting the
     // same text again changes nothing.
     void setSlotTitle(int slot, const QString &title);
@@ -59,7 +68,7 @@ public:
 
     QString fontName() const;
     void setFontName(const QString &name);
-    int fontSize() const;                  // points, 8 to 12; slot titles use 1.2 ×
+    int fontSize() const; // points, 8 to 12; slot titles use 1.2 ×
     void setFontSize(int points);
 
     QString name() const;

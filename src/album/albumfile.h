@@ -11,7 +11,7 @@ namespace rumika {
 // separated by "\n"; the file itself uses CR LF.
 struct AlbumFileData
 {
-    QString fontSize;                 // the size entry's text, "8" to "12"
+    QString fontSize; // the size entry's text, "8" to "12"
     QString fontName;
     std::array<QString, 30> comments; // slot 0 to 29
     std::array<QString, 30> titles;   // slot 0 to 29
@@ -21,14 +21,14 @@ struct AlbumFileData
 struct AlbumFileReadResult
 {
     AlbumFileData data;
-    bool damaged = false;             // the file ended early or held something unreadable
+    bool damaged = false; // the file ended early or held something unreadable
 };
 
 // The escapes of the album file, shared with printing's temporary file.
 namespace albumescape {
 inline const QString Marker = QStringLiteral("%#$#$%");
 inline const QString End = QStringLiteral("[End]");
-QString escapeCommas(const QString &text);   // "," → "#$%&", "，" → "##$$%%&&"
+QString escapeCommas(const QString &text); // "," → "#$%&", "，" → "##$$%%&&"
 // The reverse: a marker at the head of the value is removed first, then the
 // escapes are turned back, then any other marker is removed.
 QString unescapeValue(const QString &value);

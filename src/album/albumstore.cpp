@@ -29,8 +29,11 @@ const QString NewSuffix = QStringLiteral(".new");
 
 QChar widenChar(QChar c)
 {
-    static const QString halfKana = QStringLiteral("｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ");
-    static const QString fullKana = QStringLiteral("。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+    static const QString halfKana =
+        QStringLiteral("｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ");
+    static const QString fullKana =
+        QStringLiteral("。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハ"
+                       "ヒフヘホマミムメモヤユヨラリルレロワン゛゜");
     const ushort u = c.unicode();
     if (u == '\\')
         return QChar(0xFFE5);
@@ -92,7 +95,7 @@ void removeUnrenamedText(const QString &dataFolder, const QString &name, const Q
 // One slot's picture as an open reads it.
 struct LoadedSlot
 {
-    bool present = false;     // the album has a file for the slot
+    bool present = false; // the album has a file for the slot
     std::optional<SlotPictureData> picture;
     bool copied = false; // and it is the slot's work picture now
 };
@@ -118,8 +121,10 @@ QString widenAlbumName(const QString &name)
         // A half-width voiced mark joins the kana before it where a full-width
         // voiced kana exists (ｶﾞ becomes ガ, not カ゛).
         if (i + 1 < name.size() && (name.at(i + 1) == QChar(0xFF9E) || name.at(i + 1) == QChar(0xFF9F))) {
-            const QString joined = QString(c).append(name.at(i + 1) == QChar(0xFF9E) ? QChar(0x3099) : QChar(0x309A))
-                                       .normalized(QString::NormalizationForm_C);
+            const QString joined =
+                QString(c)
+                    .append(name.at(i + 1) == QChar(0xFF9E) ? QChar(0x3099) : QChar(0x309A))
+                    .normalized(QString::NormalizationForm_C);
             if (joined.size() == 1) {
                 wide += joined;
                 ++i;

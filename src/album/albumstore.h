@@ -46,8 +46,8 @@ public:
     struct Context
     {
         Album *album = nullptr;
-        QString dataFolder;        // with a trailing separator
-        QString workFolder;        // where the work pictures are
+        QString dataFolder; // with a trailing separator
+        QString workFolder; // where the work pictures are
         bool fixedAlbumMode = false;
         qreal devicePixelRatio = 1.0;
     };

@@ -159,9 +159,9 @@ void AlbumPanel::deleteNamed()
     const QString name = m_nameBox->text();
     if (name.isEmpty() || !m_store.exists(name))
         return;
-    const PromptAnswer answer = m_prompts.ask({name + QStringLiteral(" を削除しますか？"), PromptIcon::Warning,
-                                               PromptButtons::YesNo, PromptAnswer::Yes,
-                                               QStringLiteral("削除")});
+    const PromptAnswer answer =
+        m_prompts.ask({name + QStringLiteral(" を削除しますか？"), PromptIcon::Warning, PromptButtons::YesNo,
+                       PromptAnswer::Yes, QStringLiteral("削除")});
     if (answer == PromptAnswer::Yes)
         m_store.remove(name);
     refreshList();

@@ -42,8 +42,12 @@ long long millisecondsSinceProcessStart()
     // so counting starts after its closing parenthesis (field 2).
     const char *rest = read ? std::strrchr(line, ')') : nullptr;
     unsigned long long startTicks = 0;
-    if (!rest || std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d "
-                                       "%*d %*d %*d %*d %llu", &startTicks) != 1)
+    if (!rest
+        || std::sscanf(rest + 1,
+                       " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d "
+                       "%*d %*d %*d %*d %llu",
+                       &startTicks)
+            != 1)
         return -1;
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);

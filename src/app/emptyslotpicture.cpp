@@ -22,8 +22,8 @@ QImage emptySlotPicture()
         const int lineHeight = 26;
         const int top = (image.height() - 3 * lineHeight) / 2;
         for (int i = 0; i < 3; ++i)
-            painter.drawText(QRect(0, top + i * lineHeight, image.width(), lineHeight),
-                             Qt::AlignCenter, lines[i]);
+            painter.drawText(QRect(0, top + i * lineHeight, image.width(), lineHeight), Qt::AlignCenter,
+                             lines[i]);
         return image;
     }();
     return picture;

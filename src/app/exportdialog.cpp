@@ -27,8 +27,9 @@ QLabel *textLabel(QWidget *parent, const QString &text, double left, double top)
 } // namespace
 
 ExportDialog::ExportDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("htm作成"));
     setModal(true);
@@ -85,10 +86,19 @@ ExportDialog::Outcome ExportDialog::ask()
     return exec() == QDialog::Accepted ? Outcome::Create : Outcome::Cancel;
 }
 
-QString ExportDialog::title() const { return m_title->text(); }
-QString ExportDialog::fileName() const { return m_fileName->text(); }
+QString ExportDialog::title() const
+{
+    return m_title->text();
+}
+QString ExportDialog::fileName() const
+{
+    return m_fileName->text();
+}
 
-void ExportDialog::reject() { choose(Outcome::Cancel); }
+void ExportDialog::reject()
+{
+    choose(Outcome::Cancel);
+}
 
 void ExportDialog::closeEvent(QCloseEvent *event)
 {

@@ -153,8 +153,7 @@ void MainWindow::startUp()
         m_environment.prompts->ask({QStringLiteral("フォルダ %1 を作成できませんでした。\n"
                                                    "写真の読み込みや保存ができないことがあります。")
                                         .arg(QDir::toNativeSeparators(folderError)),
-                                    PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
-                                    MainCaption});
+                                    PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, MainCaption});
     }
 }
 
@@ -246,7 +245,7 @@ void MainWindow::setupSheets()
                 sheet->titleBox()->setText(m_album.pageTitle(p));
         });
         // Tab runs page by page: page title, then title and comment of each slot.
-        QWidget *order[] = {sheet->titleBox(),       sheet->slotTitleBox(0), sheet->commentBox(0),
+        QWidget *order[] = {sheet->titleBox(),      sheet->slotTitleBox(0), sheet->commentBox(0),
                             sheet->slotTitleBox(1), sheet->commentBox(1),   sheet->slotTitleBox(2),
                             sheet->commentBox(2)};
         for (QWidget *w : order) {
@@ -299,8 +298,8 @@ void MainWindow::bindCommentBox(int slot)
     CommentBox *box = sheet->commentBox(k);
     connect(box, &CommentBox::focusEntered, this, [this, sheet, box] {
         m_savedCommentGeometry = units::geometryMm(box);
-        units::setGeometryMm(box, sheetlayout::enlargedCommentRect(m_savedCommentGeometry,
-                                                                   sheet->innerSizeMm()));
+        units::setGeometryMm(box,
+                             sheetlayout::enlargedCommentRect(m_savedCommentGeometry, sheet->innerSizeMm()));
         QPalette p = box->palette();
         p.setColor(QPalette::Base, vbColour(0xC0FFFF));
         box->setPalette(p);
@@ -468,9 +467,9 @@ void MainWindow::runCommand(Command command)
         break;
     case Command::Open:
         if (m_album.isEdited()) {
-            const PromptAnswer answer = m_environment.prompts->ask(
-                {QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None, PromptButtons::YesNo,
-                 PromptAnswer::No, caption()});
+            const PromptAnswer answer =
+                m_environment.prompts->ask({QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None,
+                                            PromptButtons::YesNo, PromptAnswer::No, caption()});
             if (answer != PromptAnswer::Yes)
                 break;
         }
@@ -505,10 +504,10 @@ void MainWindow::runCommand(Command command)
 void MainWindow::openWithDesktop(const QUrl &url)
 {
     if (!m_environment.launcher->openUrl(url)) {
-        m_environment.prompts->ask({QStringLiteral("%1 を開けませんでした。")
-                                        .arg(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile())
-                                                               : url.toString()),
-                                    PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
+        m_environment.prompts->ask(
+            {QStringLiteral("%1 を開けませんでした。")
+                 .arg(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString()),
+             PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
     }
 }
 
@@ -745,12 +744,11 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     m_pageView->setGeometry(0, PageViewTop, w, h - PageViewTop - m_hScroll->height());
     m_banner->resize(w, m_banner->height());
     m_band->resize(w, m_band->height());
-    m_vScroll->setGeometry(w - m_vScroll->width(), PageViewTop, m_vScroll->width(),
-                           m_pageView->height());
+    m_vScroll->setGeometry(w - m_vScroll->width(), PageViewTop, m_vScroll->width(), m_pageView->height());
     m_hScroll->setGeometry(0, h - m_hScroll->height(), w - m_vScroll->width(), m_hScroll->height());
 
-    const auto vertical = sheetlayout::placeVertically(units::pxToMm(m_pageView->height()),
-                                                       sheetlayout::SheetHeight);
+    const auto vertical =
+        sheetlayout::placeVertically(units::pxToMm(m_pageView->height()), sheetlayout::SheetHeight);
     if (!vertical.scrolls) {
         setSheetsTop(vertical.centredTop);
         m_vScroll->setEnabled(false);
@@ -807,9 +805,9 @@ bool MainWindow::runExit(bool userPresent)
         }
     }
     if (m_album.isEdited() && userPresent) {
-        const PromptAnswer answer = m_environment.prompts->ask(
-            {QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None, PromptButtons::YesNo,
-             PromptAnswer::No, caption()});
+        const PromptAnswer answer =
+            m_environment.prompts->ask({QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None,
+                                        PromptButtons::YesNo, PromptAnswer::No, caption()});
         if (answer != PromptAnswer::Yes)
             return false;
     }

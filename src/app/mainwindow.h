@@ -136,7 +136,7 @@ private:
     std::unique_ptr<WorkFolderLock> m_workLock;
     Album m_album;
     int m_currentPage = 0;
-    QRectF m_savedCommentGeometry;   // the focused comment box before it grew
+    QRectF m_savedCommentGeometry; // the focused comment box before it grew
 
     QLabel *m_banner = nullptr;
     QLabel *m_band = nullptr;
@@ -155,7 +155,7 @@ private:
     QList<ToolButton *> m_buttons;
     HoverMask *m_mainMask = nullptr;
     HoverMask *m_panelMask = nullptr;
-    HoverMask *m_placedMask = nullptr;   // the hover highlight last placed
+    HoverMask *m_placedMask = nullptr; // the hover highlight last placed
     bool m_refusedAlbumName = false;
     std::unique_ptr<WindowMessages> m_messages;
     QLabel *m_sendLabel = nullptr;

@@ -65,10 +65,7 @@ public:
         , m_accepts(std::move(accepts))
     {
     }
-    State validate(QString &input, int &) const override
-    {
-        return m_accepts(input) ? Acceptable : Invalid;
-    }
+    State validate(QString &input, int &) const override { return m_accepts(input) ? Acceptable : Invalid; }
 
 private:
     std::function<bool(const QString &)> m_accepts;
@@ -85,8 +82,9 @@ QFont controlFont(double points)
 
 PrintDialog::PrintDialog(const QString &workFolder, Prompts &prompts, const InstalledPrinters &printers,
                          QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
     , m_workFolder(workFolder)
     , m_prompts(prompts)
     , m_currentPrinterName(printers.defaultName)
@@ -160,15 +158,13 @@ void PrintDialog::setUpControls()
     place(m_copiesBox, 1800, 2520, 615, 420);
     m_copiesBox->installEventFilter(this);
     // Validation runs before the change is signalled, so this is the text before it.
-    connect(m_copiesBox, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_copiesText = text; });
+    connect(m_copiesBox, &QLineEdit::textChanged, this, [this](const QString &text) { m_copiesText = text; });
     // An edit of the user that makes the text longer than three characters and
     // longer than it was is refused, pasting included; a long count the arrows
     // made can still be shortened.
     m_copiesBox->setValidator(new CopiesValidator(
         [this](const QString &text) {
-            return m_settingCopies || text.size() <= MaxTypedCopies
-                || text.size() <= m_copiesText.size();
+            return m_settingCopies || text.size() <= MaxTypedCopies || text.size() <= m_copiesText.size();
         },
         m_copiesBox));
     setCopiesText(QStringLiteral("1"));
@@ -216,8 +212,7 @@ void PrintDialog::setUpControls()
 
 QString PrintDialog::settingsFileName()
 {
-    return QStringLiteral("pmprt")
-        + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return QStringLiteral("pmprt") + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
 QString PrintDialog::settingsFilePath() const
@@ -245,8 +240,8 @@ void PrintDialog::loadPrinters(const InstalledPrinters &printers)
         wanted = m_currentPrinterName;
 
     if (m_installed.isEmpty()) {
-        m_prompts.ask(Prompt{NoPrinterMessage, PromptIcon::Critical, PromptButtons::Ok,
-                             PromptAnswer::Ok, Caption});
+        m_prompts.ask(
+            Prompt{NoPrinterMessage, PromptIcon::Critical, PromptButtons::Ok, PromptAnswer::Ok, Caption});
         return;
     }
     // Without a default printer nothing matches: the first printer is offered, so
@@ -354,7 +349,10 @@ void PrintDialog::closePrintDialog(Outcome outcome)
     QDialog::done(outcome == Outcome::Start ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void PrintDialog::reject() { closePrintDialog(Outcome::Cancel); }
+void PrintDialog::reject()
+{
+    closePrintDialog(Outcome::Cancel);
+}
 
 void PrintDialog::closeEvent(QCloseEvent *event)
 {

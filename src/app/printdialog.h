@@ -119,7 +119,7 @@ private:
     QCheckBox *m_blackAndWhiteCheck = nullptr;
     QLabel *m_copiesCaption = nullptr;
     QLineEdit *m_copiesBox = nullptr;
-    std::array<QPushButton *, 2> m_copiesArrows{};   // ▲, ▼
+    std::array<QPushButton *, 2> m_copiesArrows{}; // ▲, ▼
     QLabel *m_overflowNotice = nullptr;
     QPushButton *m_startButton = nullptr;
     QPushButton *m_cancelButton = nullptr;

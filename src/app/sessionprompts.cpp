@@ -74,10 +74,12 @@ QList<Prompt> takeHeldMessages(const QString &file)
             continue;
         const int icon = entry.value(IconKey).toInt();
         Prompt message;
-        message.text = QStringLiteral("前回の終了時（%1）のお知らせです。\n\n").arg(entry.value(WhenKey).toString())
-                       + text;
-        message.icon = icon >= int(PromptIcon::None) && icon <= int(PromptIcon::Question) ? PromptIcon(icon)
-                                                                                        : PromptIcon::Information;
+        message.text =
+            QStringLiteral("前回の終了時（%1）のお知らせです。\n\n").arg(entry.value(WhenKey).toString())
+            + text;
+        message.icon = icon >= int(PromptIcon::None) && icon <= int(PromptIcon::Question)
+            ? PromptIcon(icon)
+            : PromptIcon::Information;
         message.title = entry.value(TitleKey).toString();
         messages.append(message);
     }

@@ -49,16 +49,15 @@ SlotActions::SlotActions(const Context &context, QObject *parent)
 
 void SlotActions::tell(const QString &text)
 {
-    m_context.prompts->ask({text, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
-                            m_context.caption()});
+    m_context.prompts->ask(
+        {text, PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, m_context.caption()});
 }
 
 namespace {
 
 // A picture the program could read but will not unpack whole: the user is told
 // it is too large, and where the limit lies, rather than that the file is bad.
-static_assert(maxPicturePixels == 120'000'000 && maxPictureSide == 32767,
-              "the message names these limits");
+static_assert(maxPicturePixels == 120'000'000 && maxPictureSide == 32767, "the message names these limits");
 const QString TooLargeText = QStringLiteral("この画像は大きすぎるため読み込めません。\n"
                                             "（JPEG 以外の画像は 1億2000万画素、一辺 32767 画素まで）");
 
@@ -92,8 +91,7 @@ bool SlotActions::importFile(int slot, const QString &path, bool dateTaken)
     PictureError error = PictureError::None;
     const std::optional<SlotPictureData> picture =
         loadSlotPicture(path, routeForName(QFileInfo(path).fileName()), dpr, &error);
-    const bool copied =
-        picture && copyFileReplacing(path, workPicturePath(m_context.workFolder, slot));
+    const bool copied = picture && copyFileReplacing(path, workPicturePath(m_context.workFolder, slot));
     if (!picture || !copied) {
         // The slot is left without a picture, whatever it showed before; its title
         // and comment stay.
@@ -191,9 +189,9 @@ void SlotActions::loadFromDialog(int slot)
 
 void SlotActions::deletePicture(int slot)
 {
-    const PromptAnswer answer = m_context.prompts->ask(
-        {QStringLiteral("画像を削除しますか？"), PromptIcon::Warning, PromptButtons::YesNo,
-         PromptAnswer::Yes, QStringLiteral("削除")});
+    const PromptAnswer answer =
+        m_context.prompts->ask({QStringLiteral("画像を削除しますか？"), PromptIcon::Warning,
+                                PromptButtons::YesNo, PromptAnswer::Yes, QStringLiteral("削除")});
     if (answer != PromptAnswer::Yes)
         return;
     m_context.album->clearPicture(slot);
@@ -255,8 +253,8 @@ void SlotActions::startDrag(int slot)
     drag->setMimeData(SlotFrame::dragData(slot));
     const QImage picture = m_context.album->picture(slot);
     if (!picture.isNull())
-        drag->setPixmap(QPixmap::fromImage(picture.scaled(96, 96, Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation)));
+        drag->setPixmap(
+            QPixmap::fromImage(picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     drag->exec(Qt::MoveAction);
 }
 

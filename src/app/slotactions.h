@@ -27,11 +27,11 @@ public:
         Album *album = nullptr;
         Prompts *prompts = nullptr;
         Launcher *launcher = nullptr;
-        QWidget *window = nullptr;                 // parent of menus and views
-        QString workFolder;                        // the work pictures
-        QString handOffFolder;                     // where the sibling program looks
+        QWidget *window = nullptr; // parent of menus and views
+        QString workFolder;        // the work pictures
+        QString handOffFolder;     // where the sibling program looks
         QString programFolder;
-        std::function<QString()> caption;          // the main window's caption
+        std::function<QString()> caption; // the main window's caption
     };
 
     explicit SlotActions(const Context &context, QObject *parent = nullptr);

@@ -74,7 +74,11 @@ void drawPicture(QPainter &p, Command command)
     switch (command) {
     case Command::New: {
         QPainterPath page;
-        page.moveTo(10, 4); page.lineTo(30, 4); page.lineTo(38, 12); page.lineTo(38, 44); page.lineTo(10, 44);
+        page.moveTo(10, 4);
+        page.lineTo(30, 4);
+        page.lineTo(38, 12);
+        page.lineTo(38, 44);
+        page.lineTo(10, 44);
         page.closeSubpath();
         p.setBrush(paper);
         p.drawPath(page);
@@ -170,15 +174,24 @@ void drawPicture(QPainter &p, Command command)
 const char *themeName(Command command)
 {
     switch (command) {
-    case Command::New: return "document-new";
-    case Command::Open: return "document-open";
-    case Command::Save: return "document-save";
-    case Command::Print: return "document-print";
-    case Command::Pictures: return "folder-pictures";
-    case Command::Html: return "text-html";
-    case Command::HomePage: return "go-home";
-    case Command::Manual: return "help-contents";
-    case Command::ClosePanel: return "window-close";
+    case Command::New:
+        return "document-new";
+    case Command::Open:
+        return "document-open";
+    case Command::Save:
+        return "document-save";
+    case Command::Print:
+        return "document-print";
+    case Command::Pictures:
+        return "folder-pictures";
+    case Command::Html:
+        return "text-html";
+    case Command::HomePage:
+        return "go-home";
+    case Command::Manual:
+        return "help-contents";
+    case Command::ClosePanel:
+        return "window-close";
     }
     return "";
 }

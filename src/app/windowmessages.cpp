@@ -48,8 +48,7 @@ std::optional<std::pair<int, int>> parseKeyMessage(const QString &text)
     return std::make_pair(*key, *shift);
 }
 
-WindowMessages::WindowMessages(QWidget *window, QScrollBar *vertical, QScrollBar *horizontal,
-                               QObject *parent)
+WindowMessages::WindowMessages(QWidget *window, QScrollBar *vertical, QScrollBar *horizontal, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_vertical(vertical)
@@ -151,7 +150,7 @@ bool WindowMessages::eventFilter(QObject *watched, QEvent *event)
     // every other widget under the pointer still gets the wheel.
     const QWidget *under = m_window->childAt(wheelEvent->position().toPoint());
     return under == m_vertical || under == m_horizontal
-           || (under && (m_vertical->isAncestorOf(under) || m_horizontal->isAncestorOf(under)));
+        || (under && (m_vertical->isAncestorOf(under) || m_horizontal->isAncestorOf(under)));
 }
 
 } // namespace rumika

@@ -27,8 +27,7 @@ class WindowMessages : public QObject
 {
     Q_OBJECT
 public:
-    WindowMessages(QWidget *window, QScrollBar *vertical, QScrollBar *horizontal,
-                   QObject *parent = nullptr);
+    WindowMessages(QWidget *window, QScrollBar *vertical, QScrollBar *horizontal, QObject *parent = nullptr);
     ~WindowMessages() override;
 
     // Starts listening unless another live program already does.
@@ -50,7 +49,7 @@ private:
     QScrollBar *m_vertical;
     QScrollBar *m_horizontal;
     QLocalServer *m_server = nullptr;
-    int m_pendingDelta = 0;   // wheel turns smaller than a notch, kept until a notch is full
+    int m_pendingDelta = 0; // wheel turns smaller than a notch, kept until a notch is full
 };
 
 } // namespace rumika

@@ -268,7 +268,7 @@ HtmlExport::PictureResult HtmlExport::writePicture(const PictureJob &job)
         }
     }
     result.status = writeFileReplacing(job.target, bytes) ? PictureResult::Status::Written
-                                                      : PictureResult::Status::WriteFailed;
+                                                          : PictureResult::Status::WriteFailed;
     return result;
 }
 

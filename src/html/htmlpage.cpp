@@ -7,17 +7,17 @@ namespace rumika {
 QStringList htmlPageLines(const HtmlPageContent &content)
 {
     QStringList lines;
-    lines << QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=x-sjis\">")
+    lines << QStringLiteral(
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=x-sjis\">")
           << QStringLiteral("<title>") + content.title + QStringLiteral("</title>")
-          << QStringLiteral("</head><body bgcolor=\"#FFFFFF\">")
-          << QString()
+          << QStringLiteral("</head><body bgcolor=\"#FFFFFF\">") << QString()
           << QStringLiteral("<p align=\"center\"><font size=\"6\">") + content.title
-                 + QStringLiteral("</font></p><hr>");
+            + QStringLiteral("</font></p><hr>");
 
     for (int page = 0; page < PageCount; ++page) {
         if (!content.pageTitles.at(page).isEmpty())
             lines << QStringLiteral("<font size=\"5\">") + content.pageTitles.at(page)
-                         + QStringLiteral("</font><hr>");
+                    + QStringLiteral("</font><hr>");
         for (int position = 0; position < SlotsPerPage; ++position) {
             const HtmlSlot &slot = content.photoSlots.at(slotOf(page, position));
             const bool hasPicture = !slot.pictureFile.isEmpty();
@@ -27,22 +27,19 @@ QStringList htmlPageLines(const HtmlPageContent &content)
                 const QString link = htmlPictureLink(content.fileName, slot.pictureFile);
                 lines << QStringLiteral("<a href=\"") + link + QStringLiteral("\" target=\"_blank\">")
                       << QStringLiteral("<img src=\"") + link + QStringLiteral("\" border=\"0\" width=\"")
-                             + QString::number(slot.displaySize.width()) + QStringLiteral("\" height=\"")
-                             + QString::number(slot.displaySize.height()) + QStringLiteral("\">")
+                        + QString::number(slot.displaySize.width()) + QStringLiteral("\" height=\"")
+                        + QString::number(slot.displaySize.height()) + QStringLiteral("\">")
                       << QStringLiteral("</a>");
             }
-            lines << QStringLiteral("</td>")
-                  << QStringLiteral("<td valign=\"top\" width=\"400\">")
-                  << slot.title
-                  << QStringLiteral("<p><font size=\"2\">");
+            lines << QStringLiteral("</td>") << QStringLiteral("<td valign=\"top\" width=\"400\">")
+                  << slot.title << QStringLiteral("<p><font size=\"2\">");
             // Every comment line but the last ends in a line break of its own, so
             // the browser keeps the lines the user typed.
             const QStringList commentLines = slot.comment.split(QLatin1Char('\n'));
             for (qsizetype i = 0; i < commentLines.size(); ++i)
                 lines << (i + 1 < commentLines.size() ? commentLines.at(i) + QStringLiteral("<BR>")
                                                       : commentLines.at(i));
-            lines << QStringLiteral("</font></p></td>")
-                  << QStringLiteral("</tr></table>");
+            lines << QStringLiteral("</font></p></td>") << QStringLiteral("</tr></table>");
             if (!slot.title.isEmpty() || !slot.comment.isEmpty() || hasPicture)
                 lines << QStringLiteral("<hr>");
         }
@@ -64,7 +61,10 @@ QSize htmlDisplaySize(QSize pictureSize)
     return QSize(int(roundHalfEven(width)), int(roundHalfEven(height)));
 }
 
-QString slotDigits(int slot) { return QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')); }
+QString slotDigits(int slot)
+{
+    return QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0'));
+}
 
 QString htmlPictureLink(const QString &fileName, const QString &pictureFile)
 {

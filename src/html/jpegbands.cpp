@@ -37,7 +37,9 @@ struct ErrorJump
 
 // Warnings about damaged data go unprinted: the decoder mends what it can, as it
 // does for the picture in the slot.
-void ignoreMessage(j_common_ptr) {}
+void ignoreMessage(j_common_ptr)
+{
+}
 
 jpeg_error_mgr *errorJump(ErrorJump &errors, std::jmp_buf *jump)
 {
@@ -96,11 +98,11 @@ void writeRest(j_compress_ptr codec)
 // one directory with the orientation tag (0x0112, one SHORT) alone.
 std::array<JOCTET, 32> exifOrientationBlock(int orientation)
 {
-    return {'E', 'x', 'i', 'f', 0, 0,                        // EXIF identifier
-            'M', 'M', 0, 42, 0, 0, 0, 8,                     // TIFF header, directory at 8
-            0, 1,                                            // one entry
-            0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, JOCTET(orientation), 0, 0,
-            0, 0, 0, 0};                                     // no further directory
+    return {'E',  'x',  'i', 'f', 0, 0,       // EXIF identifier
+            'M',  'M',  0,   42,  0, 0, 0, 8, // TIFF header, directory at 8
+            0,    1,                          // one entry
+            0x01, 0x12, 0,   3,   0, 0, 0, 1, 0, JOCTET(orientation),
+            0,    0,    0,   0,   0, 0}; // no further directory
 }
 
 // Adobe's CMYK JPEG files store their inks inverted (255 is no ink), which is

@@ -108,7 +108,8 @@ struct FileWindow
     {
         while (from < size && load(from)) {
             const char *base = bytes.constData() + (from - start);
-            const auto *hit = static_cast<const char *>(std::memchr(base, value, size_t(bytes.size() - (from - start))));
+            const auto *hit =
+                static_cast<const char *>(std::memchr(base, value, size_t(bytes.size() - (from - start))));
             if (hit)
                 return from + (hit - base);
             from = start + bytes.size();
@@ -194,7 +195,7 @@ bool pngIsWhole(FileWindow &file)
     while (at + 12 <= file.size && !file.failed) {
         const qint64 length = file.bigEndian(at, 4);
         const bool end = file.bigEndian(at + 4, 4) == 0x49454E44; // "IEND"
-        at += 12 + length; // length, type, data, checksum
+        at += 12 + length;                                        // length, type, data, checksum
         if (end)
             return at <= file.size && !file.failed;
     }
@@ -363,8 +364,8 @@ struct Header
 
 // Opens the reader on the file and reads the header only. Leaves the reader
 // positioned on the image that decoding should read.
-std::optional<Header> readHeader(QImageReader &reader, const QString &path,
-                                 PictureRoute route, PictureError *error)
+std::optional<Header> readHeader(QImageReader &reader, const QString &path, PictureRoute route,
+                                 PictureError *error)
 {
     const auto fail = [error](PictureError why) -> std::optional<Header> {
         if (error)
@@ -444,9 +445,15 @@ bool decodesScaled(const QByteArray &format)
     return format == "jpeg";
 }
 
-bool isGifFile(const QString &path) { return startsWithSignature(path, gifSignature); }
+bool isGifFile(const QString &path)
+{
+    return startsWithSignature(path, gifSignature);
+}
 
-bool isPngFile(const QString &path) { return startsWithSignature(path, pngSignature); }
+bool isPngFile(const QString &path)
+{
+    return startsWithSignature(path, pngSignature);
+}
 
 std::optional<QSize> pngHeaderSize(const QString &path)
 {
@@ -464,12 +471,10 @@ std::optional<QSize> pngHeaderSize(const QString &path)
 
 PictureRoute routeForName(const QString &fileName)
 {
-    return fileName.right(4).toLower() == QLatin1String(".png") ? PictureRoute::Png
-                                                                 : PictureRoute::Loader;
+    return fileName.right(4).toLower() == QLatin1String(".png") ? PictureRoute::Png : PictureRoute::Loader;
 }
 
-std::optional<PictureInfo> probePicture(const QString &path, PictureRoute route,
-                                        PictureError *error)
+std::optional<PictureInfo> probePicture(const QString &path, PictureRoute route, PictureError *error)
 {
     QImageReader reader;
     const std::optional<Header> header = readHeader(reader, path, route, error);

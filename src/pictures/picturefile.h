@@ -9,8 +9,8 @@ namespace rumika {
 
 // File signatures, compared from the first byte. A file shorter than the
 // signature never matches; a file that cannot be read never matches.
-bool isGifFile(const QString &path);   // 47 49 46
-bool isPngFile(const QString &path);   // 89 50 4E 47 0D 0A 1A 0A
+bool isGifFile(const QString &path); // 47 49 46
+bool isPngFile(const QString &path); // 89 50 4E 47 0D 0A 1A 0A
 
 // The PNG route's own reading of the header: width from bytes 18–19, height from
 // bytes 22–23 (the low two bytes of the header chunk's fields, so sizes are taken
@@ -61,7 +61,6 @@ bool decodesScaled(const QByteArray &format);
 // colours. Transparent parts come out white. An empty `bound` decodes at the
 // natural size, which fails with TooLarge beyond decodesWhole. Returns a null
 // image on failure.
-QImage decodePicture(const QString &path, PictureRoute route, QSize bound,
-                     PictureError *error = nullptr);
+QImage decodePicture(const QString &path, PictureRoute route, QSize bound, PictureError *error = nullptr);
 
 } // namespace rumika

@@ -10,8 +10,8 @@ namespace rumika::sheetlayout {
 // millimetres; the page sheet's own ones are inside its border.
 constexpr double SheetWidth = 105.0;
 constexpr double SheetHeight = 148.5;
-constexpr double SheetGap = 10.0;          // between neighbouring sheets
-constexpr double SheetTopMargin = 2.5;     // above the sheets while the view scrolls
+constexpr double SheetGap = 10.0;      // between neighbouring sheets
+constexpr double SheetTopMargin = 2.5; // above the sheets while the view scrolls
 
 constexpr QRectF PageTitleRect{5, 5, 95.0, 6.35};
 constexpr double BadgeLeft = 99.5;
@@ -23,7 +23,10 @@ constexpr double TextWidth = 29;
 constexpr double TitleHeight = 6.35;
 
 // The slot frames lie at 14, 57.5 and 101 mm from the top.
-constexpr double frameTop(int position) { return (28 + 87 * position) / 2.0; }
+constexpr double frameTop(int position)
+{
+    return (28 + 87 * position) / 2.0;
+}
 QRectF frameRect(int position);
 QRectF titleRect(int position);
 // Title and comment together fill the height of the frame beside them.
@@ -44,13 +47,16 @@ PagePlacement placePages(double viewWidth, double sheetWidth, int currentPage);
 struct VerticalPlacement
 {
     bool scrolls = false;
-    int scrollMaximum = 0;   // when scrolling
-    double centredTop = 0;   // when not scrolling
+    int scrollMaximum = 0; // when scrolling
+    double centredTop = 0; // when not scrolling
 };
 VerticalPlacement placeVertically(double viewHeight, double sheetHeight);
 
 // The sheets' top for a vertical scroll value.
-inline double sheetTopForScroll(int value) { return SheetTopMargin - value; }
+inline double sheetTopForScroll(int value)
+{
+    return SheetTopMargin - value;
+}
 
 // The comment box while it has the focus: twice its size, grown to the left over
 // the slot's picture, kept inside the sheet.

@@ -21,7 +21,6 @@ struct SlotPictureData
 // only the pixels the slot needs are decoded: a 24-megapixel photo costs a few
 // hundred kilobytes in memory, not 96 MB.
 std::optional<SlotPictureData> loadSlotPicture(const QString &path, PictureRoute route,
-                                               qreal devicePixelRatio,
-                                               PictureError *error = nullptr);
+                                               qreal devicePixelRatio, PictureError *error = nullptr);
 
 } // namespace rumika

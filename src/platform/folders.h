@@ -7,11 +7,11 @@ namespace rumika {
 // The folders the program works in, found once at start-up and kept for the run.
 struct Folders
 {
-    QString programFolder;  // the folder of the program file
-    QString driveRoot;      // the home folder, with a trailing separator
-    QString dataRoot;       // from "pmpath.txt", else the drive root; trailing separator
-    QString dataFolder;     // dataRoot + "deva_Data/", with a trailing separator
-    QString workFolder;     // without a trailing separator
+    QString programFolder; // the folder of the program file
+    QString driveRoot;     // the home folder, with a trailing separator
+    QString dataRoot;      // from "pmpath.txt", else the drive root; trailing separator
+    QString dataFolder;    // dataRoot + "deva_Data/", with a trailing separator
+    QString workFolder;    // without a trailing separator
     // Where this program keeps its work pictures and temporary files: the work
     // folder itself, or a private sub-folder when another program holds it.
     QString pictureFolder;

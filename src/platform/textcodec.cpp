@@ -46,7 +46,7 @@ int utf8SequenceLength(unsigned char lead)
 // Runs iconv over the whole input. Where a sequence cannot be converted,
 // `replacement` is written instead and `skip(bytes)` input bytes are passed over.
 // Returns false when the conversion could not be opened at all.
-template<typename Skip>
+template <typename Skip>
 bool convert(const char *to, const char *from, const QByteArray &input, const QByteArray &replacement,
              Skip skip, QByteArray *output, bool *replaced)
 {
@@ -145,8 +145,9 @@ QString decode(const QByteArray &bytes)
     QByteArray utf8;
     // U+FFFD in UTF-8. One byte is passed over at a time, so a stray lead byte
     // before a line end does not swallow the line end.
-    if (!convert("UTF-8", "CP932", bytes, QByteArrayLiteral("\xEF\xBF\xBD"),
-                 [](unsigned char) { return 1; }, &utf8, nullptr)) {
+    if (!convert(
+            "UTF-8", "CP932", bytes, QByteArrayLiteral("\xEF\xBF\xBD"), [](unsigned char) { return 1; },
+            &utf8, nullptr)) {
         // Without the CP932 module only ASCII can be trusted.
         QString text;
         for (const char c : bytes)
@@ -161,7 +162,8 @@ QByteArray encode(const QString &text, bool *replaced)
     if (replaced)
         *replaced = false;
     QByteArray bytes;
-    if (!convert("CP932", "UTF-8", toUtf8Marked(text), QByteArrayLiteral("?"), utf8SequenceLength, &bytes, replaced)) {
+    if (!convert("CP932", "UTF-8", toUtf8Marked(text), QByteArrayLiteral("?"), utf8SequenceLength, &bytes,
+                 replaced)) {
         for (const QChar c : text) {
             const bool ascii = c.unicode() < 0x80;
             bytes.append(ascii ? char(c.unicode()) : '?');

@@ -21,9 +21,18 @@ double logicalDpi()
     return 96.0;
 }
 
-int twipsToPx(double twips) { return int(std::lround(twips * logicalDpi() / twipsPerInch())); }
-double mmToPx(double mm) { return mm * logicalDpi() / mmPerInch(); }
-double pxToMm(double px) { return px * mmPerInch() / logicalDpi(); }
+int twipsToPx(double twips)
+{
+    return int(std::lround(twips * logicalDpi() / twipsPerInch()));
+}
+double mmToPx(double mm)
+{
+    return mm * logicalDpi() / mmPerInch();
+}
+double pxToMm(double px)
+{
+    return px * mmPerInch() / logicalDpi();
+}
 
 QRect twipsToPx(double left, double top, double width, double height)
 {

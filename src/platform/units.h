@@ -11,8 +11,14 @@ namespace rumika::units {
 // Sheets keep their real size on every screen: millimetres are logical ones.
 double logicalDpi();
 
-inline double twipsPerInch() { return 1440.0; }
-inline double mmPerInch() { return 25.4; }
+inline double twipsPerInch()
+{
+    return 1440.0;
+}
+inline double mmPerInch()
+{
+    return 25.4;
+}
 
 int twipsToPx(double twips);
 double mmToPx(double mm);

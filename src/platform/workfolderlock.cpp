@@ -28,8 +28,8 @@ WorkFolderLock::WorkFolderLock(const QString &workFolder)
         m_lock.reset();
         return;
     }
-    const QString own = workFolder + '/' + PrivatePrefix
-                        + QString::number(QCoreApplication::applicationPid());
+    const QString own =
+        workFolder + '/' + PrivatePrefix + QString::number(QCoreApplication::applicationPid());
     QDir(own).removeRecursively();
     if (!QDir().mkpath(own)) {
         m_lock.reset();
@@ -51,7 +51,8 @@ WorkFolderLock::~WorkFolderLock()
 void WorkFolderLock::removeAbandonedFolders() const
 {
     // Private folders of programs that ended without cleaning up.
-    const QStringList folders = QDir(m_workFolder).entryList({PrivatePrefix + '*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList folders =
+        QDir(m_workFolder).entryList({PrivatePrefix + '*'}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : folders) {
         const QString folder = m_workFolder + '/' + name;
         QLockFile owner(folder + '/' + LockName);

@@ -31,10 +31,9 @@ bool isNumber(const QString &text)
 }
 
 // Half-width forms U+FF61..U+FF9F, by the full-width character each stands for.
-const QString KanaForms = QStringLiteral(
-    "。「」、・ヲァィゥェォャュョッー"
-    "アイウエオカキクケコサシスセソタチツテトナニヌネノ"
-    "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+const QString KanaForms = QStringLiteral("。「」、・ヲァィゥェォャュョッー"
+                                         "アイウエオカキクケコサシスセソタチツテトナニヌネノ"
+                                         "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
 const QString Voiced = QStringLiteral("ガギグゲゴザジズゼゾダヂヅデドバビブベボ");
 const QString VoicedBase = QStringLiteral("カキクケコサシスセソタチツテトハヒフヘホ");
 const QString SemiVoiced = QStringLiteral("パピプペポ");

@@ -6,8 +6,7 @@ namespace rumika {
 
 InstalledPrinters InstalledPrinters::fromSystem()
 {
-    return InstalledPrinters{QPrinterInfo::availablePrinterNames(),
-                             QPrinterInfo::defaultPrinterName()};
+    return InstalledPrinters{QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
 }
 
 } // namespace rumika

@@ -10,7 +10,7 @@ namespace rumika {
 struct InstalledPrinters
 {
     QStringList names;
-    QString defaultName;   // empty when the system has no default printer
+    QString defaultName; // empty when the system has no default printer
 
     // The print system's printers (CUPS here); none when it is not running.
     static InstalledPrinters fromSystem();

@@ -61,7 +61,10 @@ void PrinterCanvas::end()
         m_painter.end();
 }
 
-void PrinterCanvas::setFontName(const QString &name) { m_font.setFamily(name); }
+void PrinterCanvas::setFontName(const QString &name)
+{
+    m_font.setFamily(name);
+}
 
 void PrinterCanvas::setFontSize(double points)
 {
@@ -69,7 +72,10 @@ void PrinterCanvas::setFontSize(double points)
         m_font.setPointSizeF(points);
 }
 
-double PrinterCanvas::fontSize() const { return m_font.pointSizeF(); }
+double PrinterCanvas::fontSize() const
+{
+    return m_font.pointSizeF();
+}
 
 QSizeF PrinterCanvas::textExtent(const QString &text) const
 {

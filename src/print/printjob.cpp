@@ -140,8 +140,8 @@ void PrintJob::drawPage(int page, const PrintOptions &options)
     const double width = printable.width();
 
     if (options.frame) {
-        m_canvas.drawRect(QRectF(FrameInset, FrameInset, width - 2 * FrameInset,
-                                 printable.height() - 2 * FrameInset));
+        m_canvas.drawRect(
+            QRectF(FrameInset, FrameInset, width - 2 * FrameInset, printable.height() - 2 * FrameInset));
     }
 
     // Page titles are printed in the album font on every sheet, like the rest of
@@ -237,9 +237,8 @@ QRectF PrintJob::pictureRect(int position, QSize natural)
     const QRectF place = slotPictureRectMm(natural);
     const QRectF frame = sheetlayout::frameRect(position);
     const double width = PaperScale * place.width();
-    return QRectF(PaperScale * (frame.left() + place.left()),
-                  PaperScale * (frame.top() + place.top()),
-                  width, width * natural.height() / natural.width());
+    return QRectF(PaperScale * (frame.left() + place.left()), PaperScale * (frame.top() + place.top()), width,
+                  width * natural.height() / natural.width());
 }
 
 QString PrintJob::workPicturePath(int slot) const

@@ -14,17 +14,22 @@ namespace {
 // Every fragment survives the album file unchanged in CP932: no double quotes,
 // no escape characters, no blanks at either end of a value.
 const QStringList Words = {
-    QStringLiteral("夏休み"), QStringLiteral("京都"), QStringLiteral("花火大会"), QStringLiteral("おばあちゃん"),
-    QStringLiteral("運動会"), QStringLiteral("桜"), QStringLiteral("雪の朝"), QStringLiteral("ルミカ"),
-    QStringLiteral("ﾊﾝｶｸｶﾅ"), QStringLiteral("Tokyo"), QStringLiteral("2024"), QStringLiteral("海"),
-    QStringLiteral("誕生日"), QStringLiteral("犬のポチ"), QStringLiteral("①②"), QStringLiteral("髙橋"),
+    QStringLiteral("夏休み"),       QStringLiteral("京都"),     QStringLiteral("花火大会"),
+    QStringLiteral("おばあちゃん"), QStringLiteral("運動会"),   QStringLiteral("桜"),
+    QStringLiteral("雪の朝"),       QStringLiteral("ルミカ"),   QStringLiteral("ﾊﾝｶｸｶﾅ"),
+    QStringLiteral("Tokyo"),        QStringLiteral("2024"),     QStringLiteral("海"),
+    QStringLiteral("誕生日"),       QStringLiteral("犬のポチ"), QStringLiteral("①②"),
+    QStringLiteral("髙橋"),
 };
 const QStringList Joints = {
-    QStringLiteral(""), QStringLiteral("、"), QStringLiteral(","), QStringLiteral("，"),
+    QStringLiteral(""),  QStringLiteral("、"), QStringLiteral(","),  QStringLiteral("，"),
     QStringLiteral(" "), QStringLiteral("と"), QStringLiteral("。"), QStringLiteral(", "),
 };
 const QStringList FontNames = {
-    QString(), QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"), QStringLiteral("ＭＳ ゴシック"),
+    QString(),
+    QStringLiteral("IPAGothic"),
+    QStringLiteral("IPAPGothic"),
+    QStringLiteral("ＭＳ ゴシック"),
 };
 
 quint64 mix(quint64 x)

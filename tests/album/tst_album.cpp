@@ -35,16 +35,26 @@ private Q_SLOTS:
         album.setSlotTitle(3, QStringLiteral("t"));
         album.setComment(3, QStringLiteral("c"));
         album.setEdited(false);
-        if (change == "slotTitle") album.setSlotTitle(3, QStringLiteral("u"));
-        if (change == "comment") album.setComment(3, QStringLiteral("d"));
-        if (change == "sameTitle") album.setSlotTitle(3, QStringLiteral("t"));
-        if (change == "sameComment") album.setComment(3, QStringLiteral("c"));
-        if (change == "pageTitle") album.setPageTitle(1, QStringLiteral("p"));
-        if (change == "fontName") album.setFontName(QStringLiteral("IPAPGothic"));
-        if (change == "fontSize") album.setFontSize(12);
-        if (change == "name") album.setName(QStringLiteral("n"));
-        if (change == "picture") album.setPicture(3, QImage(4, 4, QImage::Format_RGB32), QSize(4, 4));
-        if (change == "swap") album.swapSlots(3, 5);
+        if (change == "slotTitle")
+            album.setSlotTitle(3, QStringLiteral("u"));
+        if (change == "comment")
+            album.setComment(3, QStringLiteral("d"));
+        if (change == "sameTitle")
+            album.setSlotTitle(3, QStringLiteral("t"));
+        if (change == "sameComment")
+            album.setComment(3, QStringLiteral("c"));
+        if (change == "pageTitle")
+            album.setPageTitle(1, QStringLiteral("p"));
+        if (change == "fontName")
+            album.setFontName(QStringLiteral("IPAPGothic"));
+        if (change == "fontSize")
+            album.setFontSize(12);
+        if (change == "name")
+            album.setName(QStringLiteral("n"));
+        if (change == "picture")
+            album.setPicture(3, QImage(4, 4, QImage::Format_RGB32), QSize(4, 4));
+        if (change == "swap")
+            album.swapSlots(3, 5);
         QCOMPARE(album.isEdited(), edited);
     }
 
@@ -66,15 +76,19 @@ private Q_SLOTS:
         Album album;
         const int page = 4;
         const int slot = slotOf(page, 2);
-        if (what == "pageTitle") album.setPageTitle(page, QStringLiteral("x"));
-        if (what == "slotTitle") album.setSlotTitle(slot, QStringLiteral("x"));
+        if (what == "pageTitle")
+            album.setPageTitle(page, QStringLiteral("x"));
+        if (what == "slotTitle")
+            album.setSlotTitle(slot, QStringLiteral("x"));
         if (what == "commentNoPicture") {
             album.setPicture(slot, QImage(2, 2, QImage::Format_RGB32), QSize(2, 2));
             album.setComment(slot, QStringLiteral("x"));
             album.clearPicture(slot);
         }
-        if (what == "picture") album.setPicture(slot, QImage(2, 2, QImage::Format_RGB32), QSize(2, 2));
-        if (what == "nextPage") album.setSlotTitle(slotOf(page + 1, 0), QStringLiteral("x"));
+        if (what == "picture")
+            album.setPicture(slot, QImage(2, 2, QImage::Format_RGB32), QSize(2, 2));
+        if (what == "nextPage")
+            album.setSlotTitle(slotOf(page + 1, 0), QStringLiteral("x"));
         QCOMPARE(album.pageHasContent(page), content);
     }
 

@@ -53,11 +53,11 @@ void compareData(const AlbumFileData &actual, const AlbumFileData &expected)
     }
 }
 
-#define COMPARE_DATA(actual, expected)        \
-    do {                                      \
-        compareData(actual, expected);        \
-        if (QTest::currentTestFailed())       \
-            return;                           \
+#define COMPARE_DATA(actual, expected)                                                                       \
+    do {                                                                                                     \
+        compareData(actual, expected);                                                                       \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
     } while (false)
 
 } // namespace
@@ -110,7 +110,8 @@ void TestAlbumFile::commentBlockLines_data()
 {
     QTest::addColumn<QString>("comment");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("two lines with comma") << "朝,晴れ\n海へ" << QStringList{"朝#$%&晴れ", "%#$#$%海へ", "[End]"};
+    QTest::newRow("two lines with comma")
+        << "朝,晴れ\n海へ" << QStringList{"朝#$%&晴れ", "%#$#$%海へ", "[End]"};
     QTest::newRow("empty") << "" << QStringList{"", "[End]"};
     QTest::newRow("full-width comma") << "a，b" << QStringList{"a##$$%%&&b", "[End]"};
     QTest::newRow("first line [End]") << "[End]" << QStringList{"%#$#$%[End]", "[End]"};
@@ -133,31 +134,55 @@ void TestAlbumFile::commentRoundTrip_data()
 {
     QTest::addColumn<QString>("comment");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("commas") << "a,b,,c" << "a,b,,c";
-    QTest::newRow("full-width commas") << "朝，昼，夜" << "朝，昼，夜";
-    QTest::newRow("several lines") << "一\n二,\n三，" << "一\n二,\n三，";
-    QTest::newRow("later lines keep leading blanks") << "a\n  b\n\tc" << "a\n  b\n\tc";
-    QTest::newRow("empty later lines kept") << "a\n\nb\n" << "a\n\nb\n";
-    QTest::newRow("first line loses its blanks") << "  a\n b" << "a\n b";
-    QTest::newRow("leading empty lines lost") << "\n\na\nb" << "a\nb";
-    QTest::newRow("only line breaks") << "\n\n" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("literal comma escape") << "x#$%&y" << "x,y";
-    QTest::newRow("literal full-width escape") << "x##$$%%&&y" << "x，y";
-    QTest::newRow("literal marker removed") << "x%#$#$%y\n%#$#$%z" << "xy\nz";
-    QTest::newRow("[End] as first line") << "[End]" << "[End]";
-    QTest::newRow("[End] after blanks keeps them") << "  [End]\nb" << "  [End]\nb";
-    QTest::newRow("[End] as later line") << "a\n[End]" << "a\n[End]";
-    QTest::newRow("[End] after empty first line") << "\n[End]" << "[End]";
-    QTest::newRow("leading double quote") << "\"引用\"の話,です" << "\"引用\"の話,です";
-    QTest::newRow("double quote after blanks") << "  \"a,b\"\nc" << "  \"a,b\"\nc";
-    QTest::newRow("unclosed double quote") << "\"a\nb" << "\"a\nb";
-    QTest::newRow("double quote as later line") << "a\n\"b" << "a\n\"b";
-    QTest::newRow("CR LF and CR in text") << "a\r\nb\rc" << "a\nb\nc";
-    QTest::newRow("JIS forms come back as CP932 forms") << "10時〜12時−" << "10時～12時－";
+    QTest::newRow("commas") << "a,b,,c"
+                            << "a,b,,c";
+    QTest::newRow("full-width commas") << "朝，昼，夜"
+                                       << "朝，昼，夜";
+    QTest::newRow("several lines") << "一\n二,\n三，"
+                                   << "一\n二,\n三，";
+    QTest::newRow("later lines keep leading blanks") << "a\n  b\n\tc"
+                                                     << "a\n  b\n\tc";
+    QTest::newRow("empty later lines kept") << "a\n\nb\n"
+                                            << "a\n\nb\n";
+    QTest::newRow("first line loses its blanks") << "  a\n b"
+                                                 << "a\n b";
+    QTest::newRow("leading empty lines lost") << "\n\na\nb"
+                                              << "a\nb";
+    QTest::newRow("only line breaks") << "\n\n"
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("literal comma escape") << "x#$%&y"
+                                          << "x,y";
+    QTest::newRow("literal full-width escape") << "x##$$%%&&y"
+                                               << "x，y";
+    QTest::newRow("literal marker removed") << "x%#$#$%y\n%#$#$%z"
+                                            << "xy\nz";
+    QTest::newRow("[End] as first line") << "[End]"
+                                         << "[End]";
+    QTest::newRow("[End] after blanks keeps them") << "  [End]\nb"
+                                                   << "  [End]\nb";
+    QTest::newRow("[End] as later line") << "a\n[End]"
+                                         << "a\n[End]";
+    QTest::newRow("[End] after empty first line") << "\n[End]"
+                                                  << "[End]";
+    QTest::newRow("leading double quote") << "\"引用\"の話,です"
+                                          << "\"引用\"の話,です";
+    QTest::newRow("double quote after blanks") << "  \"a,b\"\nc"
+                                               << "  \"a,b\"\nc";
+    QTest::newRow("unclosed double quote") << "\"a\nb"
+                                           << "\"a\nb";
+    QTest::newRow("double quote as later line") << "a\n\"b"
+                                                << "a\n\"b";
+    QTest::newRow("CR LF and CR in text") << "a\r\nb\rc"
+                                          << "a\nb\nc";
+    QTest::newRow("JIS forms come back as CP932 forms") << "10時〜12時−"
+                                                        << "10時～12時－";
     // The marker in front of a later line, followed by "&", is not a comma escape.
-    QTest::newRow("later line begins with &") << "a\n&b\n&&" << "a\n&b\n&&";
-    QTest::newRow("first line begins with %#$ and a comma") << "%#$,x\n%#$,y" << "%#$,x\n%#$,y";
+    QTest::newRow("later line begins with &") << "a\n&b\n&&"
+                                              << "a\n&b\n&&";
+    QTest::newRow("first line begins with %#$ and a comma") << "%#$,x\n%#$,y"
+                                                            << "%#$,x\n%#$,y";
 }
 
 void TestAlbumFile::commentRoundTrip()
@@ -186,16 +211,25 @@ void TestAlbumFile::titleRoundTrip_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("leading blanks kept") << "  旅行" << "  旅行";
-    QTest::newRow("commas") << "a,b，c" << "a,b，c";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("[End]") << "[End]" << "[End]";
-    QTest::newRow("leading double quote") << "\"題\"" << "\"題\"";
-    QTest::newRow("literal escapes") << "#$%&|##$$%%&&|%#$#$%" << ",|，|";
-    QTest::newRow("leading &") << "&Friends" << "&Friends";
-    QTest::newRow("leading & and comma") << "&,&" << "&,&";
+    QTest::newRow("leading blanks kept") << "  旅行"
+                                         << "  旅行";
+    QTest::newRow("commas") << "a,b，c"
+                            << "a,b，c";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("[End]") << "[End]"
+                           << "[End]";
+    QTest::newRow("leading double quote") << "\"題\""
+                                          << "\"題\"";
+    QTest::newRow("literal escapes") << "#$%&|##$$%%&&|%#$#$%"
+                                     << ",|，|";
+    QTest::newRow("leading &") << "&Friends"
+                               << "&Friends";
+    QTest::newRow("leading & and comma") << "&,&"
+                                         << "&,&";
     // A line break would push every later title one slot down.
-    QTest::newRow("line break becomes a blank") << "a\nb\r\nc" << "a b c";
+    QTest::newRow("line break becomes a blank") << "a\nb\r\nc"
+                                                << "a b c";
 }
 
 void TestAlbumFile::titleRoundTrip()
@@ -220,12 +254,16 @@ void TestAlbumFile::fontNameRoundTrip_data()
 {
     QTest::addColumn<QString>("fontName");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("japanese") << "ＭＳ Ｐゴシック" << "ＭＳ Ｐゴシック";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("japanese") << "ＭＳ Ｐゴシック"
+                              << "ＭＳ Ｐゴシック";
+    QTest::newRow("empty") << ""
+                           << "";
     // Written in double quotes, so the comma does not split the value and
     // move every comment one value on.
-    QTest::newRow("comma") << "Foo, Bar" << "Foo, Bar";
-    QTest::newRow("leading double quote") << "\"Foo" << "Foo";
+    QTest::newRow("comma") << "Foo, Bar"
+                           << "Foo, Bar";
+    QTest::newRow("leading double quote") << "\"Foo"
+                                          << "Foo";
 }
 
 void TestAlbumFile::fontNameRoundTrip()
@@ -259,7 +297,8 @@ void TestAlbumFile::everyTextTheFormatHoldsComesBack()
         QString text;
         const int count = random.bounded(12);
         for (int i = 0; i < count; ++i)
-            text += lines && random.bounded(5) == 0 ? QStringLiteral("\n") : pieces.at(random.bounded(pieces.size()));
+            text += lines && random.bounded(5) == 0 ? QStringLiteral("\n")
+                                                    : pieces.at(random.bounded(pieces.size()));
         return text;
     };
     int tried = 0;
@@ -348,14 +387,14 @@ void TestAlbumFile::nothingIsReadAfterTheTitles()
 void TestAlbumFile::truncatedFileIsDamaged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("complete");    // the shortest prefix that loses nothing
+    QTest::addColumn<int>("complete");      // the shortest prefix that loses nothing
     QTest::addColumn<int>("firstBlockEnd"); // from here on slot 0's comment is whole
     QTest::addColumn<QString>("firstComment");
 
     const QByteArray full = writeAlbumFile(fullAlbum());
     // Complete once the last title line has its CR; the five empty lines may go.
-    QTest::newRow("current layout") << full << int(full.size() - 11)
-                                    << int(full.indexOf("\r\n[End]\r\n") + 7) << fullAlbum().comments[0];
+    QTest::newRow("current layout") << full << int(full.size() - 11) << int(full.indexOf("\r\n[End]\r\n") + 7)
+                                    << fullAlbum().comments[0];
 
     const QByteArray earlier = test::readFile(test::fixture(QStringLiteral("earlier-layout-three-slots")));
     qsizetype thirdEnd = -1;
@@ -393,13 +432,14 @@ void TestAlbumFile::damagedFileKeepsWhatWasRead_data()
     const QByteArray good = writeAlbumFile(fixtureAlbum());
     QByteArray size = good;
     size.replace(QByteArray("Ver10\r\n10\r\n"), QByteArray("Ver10\r\n\x91\xE5\r\n")); // 大
-    QTest::newRow("size not a number") << size << QStringLiteral("大") << fixtureAlbum().comments[0]
-                                       << QStringLiteral("最後");
+    QTest::newRow("size not a number")
+        << size << QStringLiteral("大") << fixtureAlbum().comments[0] << QStringLiteral("最後");
 
     QByteArray invalid = good;
     invalid.replace(QByteArray("\x8A\x43\x82\xD6"), QByteArray("\xFF\xFF")); // 海へ
     QTest::newRow("bytes that are not CP932")
-        << invalid << QStringLiteral("10") << QStringLiteral("朝,晴れ\n\uFFFD\uFFFD") << QStringLiteral("最後");
+        << invalid << QStringLiteral("10") << QStringLiteral("朝,晴れ\n\uFFFD\uFFFD")
+        << QStringLiteral("最後");
 
     QByteArray noEnd = good;
     // Slot 0's block runs into slot 1's, and the last block into the titles.
@@ -409,8 +449,8 @@ void TestAlbumFile::damagedFileKeepsWhatWasRead_data()
 
     QByteArray quote = good;
     quote.replace(QByteArray("2024/05/03"), QByteArray("\"2024/05/03"));
-    QTest::newRow("unclosed quote runs to the end") << quote << QStringLiteral("10") << fixtureAlbum().comments[0]
-                                                    << QString();
+    QTest::newRow("unclosed quote runs to the end")
+        << quote << QStringLiteral("10") << fixtureAlbum().comments[0] << QString();
 }
 
 void TestAlbumFile::damagedFileKeepsWhatWasRead()
@@ -445,8 +485,8 @@ void TestAlbumFile::garbageIsDamaged()
     // Random files built from the pieces the reader reacts to, and random bytes:
     // some of them are well-formed files of the earlier layout, so only that the
     // reader returns with a layout it knows is required.
-    const QList<QByteArray> pieces = {"Ver10", "10", "[End]", "%#$#$%", "#$%&", ",", "\"", "\r\n", "\r", "\n",
-                                      " ", "\x82\xA0", "\x82", "\xFF", "x"};
+    const QList<QByteArray> pieces = {"Ver10", "10", "[End]", "%#$#$%",   "#$%&", ",",    "\"", "\r\n",
+                                      "\r",    "\n", " ",     "\x82\xA0", "\x82", "\xFF", "x"};
     QRandomGenerator random(20240503);
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes;

@@ -36,9 +36,9 @@ quint64 environmentNumber(const char *name, quint64 fallback)
 
 struct ChildLines
 {
-    int started = 0;   // the last "start k"
-    int saved = 0;     // the last "saved k"
-    QByteArray other;  // anything else the child said
+    int started = 0;  // the last "start k"
+    int saved = 0;    // the last "saved k"
+    QByteArray other; // anything else the child said
 };
 
 ChildLines parseLines(const QByteArray &output)
@@ -153,10 +153,9 @@ private Q_SLOTS:
             output += child.readAllStandardOutput();
             const ChildLines lines = parseLines(output);
             const QByteArray where = QByteArray("run ") + QByteArray::number(run) + ", seed "
-                                     + QByteArray::number(seed) + ", killed after "
-                                     + QByteArray::number(delay) + " ms, last started "
-                                     + QByteArray::number(lines.started) + ", last saved "
-                                     + QByteArray::number(lines.saved);
+                + QByteArray::number(seed) + ", killed after " + QByteArray::number(delay)
+                + " ms, last started " + QByteArray::number(lines.started) + ", last saved "
+                + QByteArray::number(lines.saved);
             QVERIFY2(lines.other.isEmpty(), (where + ": " + lines.other).constData());
             QVERIFY2(child.exitStatus() == QProcess::CrashExit, where.constData());
             savesCompleted += lines.saved;
@@ -184,7 +183,8 @@ private Q_SLOTS:
                 mismatches.append(describe(candidate) + QStringLiteral(": ") + mismatch);
             }
             QVERIFY2(mismatches.size() < int(candidates.size()),
-                     (label + ": the album is not one it may be:\n" + mismatches.join(u'\n').toUtf8()).constData());
+                     (label + ": the album is not one it may be:\n" + mismatches.join(u'\n').toUtf8())
+                         .constData());
             // The data folder shows every file in it as an album: nothing but
             // the album and its picture folder may stay.
             const QStringList entries = shelf.dataEntries();
@@ -244,7 +244,8 @@ private Q_SLOTS:
         shelf.store->recoverInterruptedSave(AlbumName);
 
         QCOMPARE(differenceFrom(shelf.albumPath(), shelf.picturesFolder(), before), QString());
-        QStringList kept = {AlbumName, AlbumName + QStringLiteral(".QwErTy"), AlbumName + QStringLiteral(".files")};
+        QStringList kept = {AlbumName, AlbumName + QStringLiteral(".QwErTy"),
+                            AlbumName + QStringLiteral(".files")};
         kept.sort();
         QCOMPARE(shelf.dataEntries(), kept);
     }
@@ -257,7 +258,7 @@ private:
             const QByteArray hash = journal.readLine().trimmed();
             QFile album(albumPath);
             const bool replaced = album.open(QIODevice::ReadOnly)
-                                  && QCryptographicHash::hash(album.readAll(), QCryptographicHash::Sha256).toHex() == hash;
+                && QCryptographicHash::hash(album.readAll(), QCryptographicHash::Sha256).toHex() == hash;
             return replaced ? MovingPictures : JournalWritten;
         }
         const QStringList copies = QDir(picturesFolder).entryList({QStringLiteral("*.new*")}, QDir::Files);
@@ -290,7 +291,8 @@ private:
             if (album && album->hasPicture[s])
                 expected.append(slotFileName(s));
         }
-        const QStringList files = QDir(picturesFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        const QStringList files =
+            QDir(picturesFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         if (files != expected) {
             return QStringLiteral("the picture folder holds [%1] instead of [%2]")
                 .arg(files.join(u' '), expected.join(u' '));

@@ -29,7 +29,6 @@ using namespace rumika::test;
 
 namespace {
 
-
 // Puts a picture into a slot as the user does: a drop from the file manager.
 QByteArray dropPicture(WindowFixture &f, int slot, QSize size = QSize(40, 30), const char *format = "png")
 {
@@ -62,12 +61,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("slash") << "旅行/夏" << "旅行／夏";
-        QTest::newRow("colon") << "a:b" << "ａ：ｂ";
-        QTest::newRow("backslash, blank, kana") << "a\\b cｶﾞｷ" << "ａ￥ｂ　ｃガキ";
-        QTest::newRow("double quote") << "\"x\"" << "＂ｘ＂";
-        QTest::newRow("dot dot") << ".." << "．．";
-        QTest::newRow("plain name stays") << "夏 休み" << "夏 休み";
+        QTest::newRow("slash") << "旅行/夏"
+                               << "旅行／夏";
+        QTest::newRow("colon") << "a:b"
+                               << "ａ：ｂ";
+        QTest::newRow("backslash, blank, kana") << "a\\b cｶﾞｷ"
+                                                << "ａ￥ｂ　ｃガキ";
+        QTest::newRow("double quote") << "\"x\""
+                                      << "＂ｘ＂";
+        QTest::newRow("dot dot") << ".."
+                                 << "．．";
+        QTest::newRow("plain name stays") << "夏 休み"
+                                          << "夏 休み";
     }
     void widenedNames()
     {
@@ -254,7 +259,8 @@ private Q_SLOTS:
     {
         WindowFixture f;
         // Cut short inside the third comment block, with a size that is no number.
-        writeFile(f.dataFolder() + "cut", "Ver10\r\nbig\r\nIPAPGothic\r\nfirst\r\n[End]\r\nsecond\r\n[End]\r\nthi");
+        writeFile(f.dataFolder() + "cut",
+                  "Ver10\r\nbig\r\nIPAPGothic\r\nfirst\r\n[End]\r\nsecond\r\n[End]\r\nthi");
         writeFile(f.dataFolder() + "cut.files/001", "not a picture");
         f.prompts().answer(PromptAnswer::Ok);
         throughPanel(f, Command::Open, QStringLiteral("cut"));
@@ -273,7 +279,8 @@ private Q_SLOTS:
     void earlierLayoutFillsThreeSlots()
     {
         WindowFixture f;
-        writeFile(f.dataFolder() + "old", "10\r\nIPAPGothic\r\na\r\n[End]\r\nb\r\n%#$#$%c\r\n[End]\r\n\r\n[End]\r\n");
+        writeFile(f.dataFolder() + "old",
+                  "10\r\nIPAPGothic\r\na\r\n[End]\r\nb\r\n%#$#$%c\r\n[End]\r\n\r\n[End]\r\n");
         f.album().setSlotTitle(1, QStringLiteral("title of 1 stays"));
         f.album().setSlotTitle(10, QStringLiteral("emptied"));
         f.album().setComment(10, QStringLiteral("emptied"));
@@ -412,7 +419,8 @@ private Q_SLOTS:
         f.album().setComment(1, QStringLiteral("二枚目"));
         f.prompts().answer(PromptAnswer::Yes); // overwrite
         throughPanel(f, Command::Save, QStringLiteral("made elsewhere"));
-        QCOMPARE(readAlbumFile(readFile(f.dataFolder() + QStringLiteral("made elsewhere"))).data.fontName, fontName);
+        QCOMPARE(readAlbumFile(readFile(f.dataFolder() + QStringLiteral("made elsewhere"))).data.fontName,
+                 fontName);
     }
 
     void saveCutShortIsFinishedOrUndone_data()

@@ -61,7 +61,8 @@ QImage detailedImage()
     gradient.setColorAt(1, Qt::yellow);
     painter.fillRect(image.rect(), gradient);
     for (int i = 0; i < 40; ++i)
-        painter.fillRect(QRect((i * 37) % 150, (i * 53) % 110, 10, 8), QColor::fromHsv((i * 47) % 360, 220, 230));
+        painter.fillRect(QRect((i * 37) % 150, (i * 53) % 110, 10, 8),
+                         QColor::fromHsv((i * 47) % 360, 220, 230));
     return image;
 }
 
@@ -116,7 +117,8 @@ void BadPicturesTest::initTestCase()
     const QImage image = detailedImage();
     for (const char *format : Formats) {
         // GIF goes through ImageMagick's convert (/usr/bin/convert).
-        m_good[format] = writePicture(m_dir.filePath(QStringLiteral("good.") + QLatin1String(format)), image, format);
+        m_good[format] =
+            writePicture(m_dir.filePath(QStringLiteral("good.") + QLatin1String(format)), image, format);
         QVERIFY2(m_good[format].size() > 100, format);
     }
     // Noise compresses badly: a few megabytes of coded data.
@@ -133,7 +135,8 @@ void BadPicturesTest::initTestCase()
     progressive.setProgressiveScanWrite(true);
     QVERIFY(progressive.write(image));
     m_good["progressive"] = readFile(progressive.fileName());
-    writeHalvesJpeg(m_dir.filePath(QStringLiteral("phone.jpg")), QSize(16320, 12240), Qt::darkGreen, Qt::white);
+    writeHalvesJpeg(m_dir.filePath(QStringLiteral("phone.jpg")), QSize(16320, 12240), Qt::darkGreen,
+                    Qt::white);
     m_good["phone"] = readFile(m_dir.filePath(QStringLiteral("phone.jpg")));
     writeHalvesJpeg(m_dir.filePath(QStringLiteral("panorama.jpg")), QSize(40000, 5000), Qt::blue, Qt::yellow);
     m_good["panorama"] = readFile(m_dir.filePath(QStringLiteral("panorama.jpg")));
@@ -169,14 +172,16 @@ void BadPicturesTest::dropOnTheWindow_data()
         }
 
         QTest::addRow("not a picture, named .%s", format)
-            << name << QByteArray("Dear diary,\r\nit rained all day at the sea.\r\n").repeated(40) << Outcome::Refused;
+            << name << QByteArray("Dear diary,\r\nit rained all day at the sea.\r\n").repeated(40)
+            << Outcome::Refused;
     }
 
     // Formats decoded whole are refused as too large from their header, but for
     // a BMP header that Qt's reader already refuses as damaged; a JPEG of that
     // size would be taken, but its coded data is far too short for it.
     QTest::newRow("PNG claiming 100000 x 100000")
-        << "huge.png" << pngClaiming(m_good.value("png"), QSize(100000, 100000)) << Outcome::RefusedAsTooLarge;
+        << "huge.png" << pngClaiming(m_good.value("png"), QSize(100000, 100000))
+        << Outcome::RefusedAsTooLarge;
     QTest::newRow("PNG claiming 12000 x 12000")
         << "many.png" << pngClaiming(m_good.value("png"), QSize(12000, 12000)) << Outcome::RefusedAsTooLarge;
     QTest::newRow("JPEG claiming 65500 x 65500")
@@ -196,7 +201,8 @@ void BadPicturesTest::dropOnTheWindow_data()
     const QByteArray appended = QByteArray("ftypmp42").repeated(500);
     for (const char *format : {"jpg", "png", "gif"}) {
         QTest::addRow("%s with other data after its end", format)
-            << QStringLiteral("trailer.") + QLatin1String(format) << m_good.value(format) + appended << Outcome::Shown;
+            << QStringLiteral("trailer.") + QLatin1String(format) << m_good.value(format) + appended
+            << Outcome::Shown;
     }
 
     // A camera-size JPEG spans many of the windows its structure is read
@@ -205,7 +211,8 @@ void BadPicturesTest::dropOnTheWindow_data()
         const QByteArray whole = m_good.value(kind);
         QTest::addRow("%s JPEG", kind.constData()) << "photo.jpg" << whole << Outcome::Shown;
         for (const qsizetype kept : {whole.size() / 3, whole.size() - 2}) {
-            QTest::addRow("%s JPEG cut to %lld of %lld bytes", kind.constData(), qlonglong(kept), qlonglong(whole.size()))
+            QTest::addRow("%s JPEG cut to %lld of %lld bytes", kind.constData(), qlonglong(kept),
+                          qlonglong(whole.size()))
                 << "photo.jpg" << whole.left(kept) << Outcome::Refused;
         }
     }

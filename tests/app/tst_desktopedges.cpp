@@ -30,12 +30,12 @@ namespace {
 
 // What a drag carries onto a box or a slot.
 enum class Payload {
-    PhotoFile,          // a photo from the file manager: its address and its path as text
-    OwnSlotPicture,     // a picture dragged from this program's slot 0
-    OtherProgramSlot,   // a picture dragged from slot 0 of another running ルミカ
-    UnmarkedSlot,       // a slot picture that names no program
+    PhotoFile,            // a photo from the file manager: its address and its path as text
+    OwnSlotPicture,       // a picture dragged from this program's slot 0
+    OtherProgramSlot,     // a picture dragged from slot 0 of another running ルミカ
+    UnmarkedSlot,         // a slot picture that names no program
     OtherProgramWithFile, // another program's slot drag that also carries a photo file
-    Text,               // text dragged from another text box
+    Text,                 // text dragged from another text box
 };
 
 // How the program moves the focus away from where the user left it.
@@ -192,7 +192,8 @@ class RunningProgram
 public:
     explicit RunningProgram(int left)
     {
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--program"), QString::number(left)});
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--program"), QString::number(left)});
     }
     ~RunningProgram()
     {
@@ -223,12 +224,14 @@ void dragWithTheMouse(QPoint from, QPoint to)
 {
     auto xy = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
     QStringList steps = QStringList{QStringLiteral("mousemove")} + xy(from);
-    steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.3");
+    steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
+          << QStringLiteral("0.3");
     for (int i = 1; i <= 8; ++i) {
         steps << QStringLiteral("mousemove") << xy(from + (to - from) * i / 8);
         steps << QStringLiteral("sleep") << QStringLiteral("0.2");
     }
-    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
+    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
+          << QStringLiteral("1");
     QProcess xdotool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("RUMIKA_TEST_DISPLAY"));
@@ -258,7 +261,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("taken");
         QTest::newRow("photo from the file manager on a slot title")
             << "slotTitle1" << Payload::PhotoFile << false;
-        QTest::newRow("photo from the file manager on a comment") << "comment1" << Payload::PhotoFile << false;
+        QTest::newRow("photo from the file manager on a comment")
+            << "comment1" << Payload::PhotoFile << false;
         QTest::newRow("photo from the file manager on a page title")
             << "pageTitle0" << Payload::PhotoFile << false;
         QTest::newRow("slot picture on a slot title") << "slotTitle1" << Payload::OwnSlotPicture << false;
@@ -293,8 +297,8 @@ private Q_SLOTS:
             return;
         }
         // Refused at every step of the drag, not only when it enters.
-        QDragMoveEvent move(dropTarget(target)->rect().center(), Qt::CopyAction | Qt::MoveAction,
-                            data.get(), Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(dropTarget(target)->rect().center(), Qt::CopyAction | Qt::MoveAction, data.get(),
+                            Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(dropTarget(target), &move);
         QVERIFY(!move.isAccepted());
         QCOMPARE(textOf(target), before);
@@ -310,14 +314,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title0");
         QTest::addColumn<QString>("picture5");
         QTest::addColumn<QString>("title5");
-        QTest::newRow("own slot picture exchanges")
-            << Payload::OwnSlotPicture << true << "b" << "B" << "a" << "A";
+        QTest::newRow("own slot picture exchanges") << Payload::OwnSlotPicture << true << "b"
+                                                    << "B"
+                                                    << "a"
+                                                    << "A";
         QTest::newRow("another program's slot picture is refused")
-            << Payload::OtherProgramSlot << false << "a" << "A" << "b" << "B";
+            << Payload::OtherProgramSlot << false << "a"
+            << "A"
+            << "b"
+            << "B";
         QTest::newRow("a slot picture from no known program is refused")
-            << Payload::UnmarkedSlot << false << "a" << "A" << "b" << "B";
+            << Payload::UnmarkedSlot << false << "a"
+            << "A"
+            << "b"
+            << "B";
         QTest::newRow("another program's drag with a photo imports the photo")
-            << Payload::OtherProgramWithFile << true << "a" << "A" << "c" << "B";
+            << Payload::OtherProgramWithFile << true << "a"
+            << "A"
+            << "c"
+            << "B";
     }
 
     void onlyOwnSlotDragsExchange()
@@ -383,8 +398,8 @@ private Q_SLOTS:
         for (int p = 1; p < PageCount; ++p)
             f.album().setPageTitle(p, QStringLiteral("%1 ページ目").arg(p + 1));
 
-        const bool fromPanel = move == FocusMove::PanelSavedWithEnter || move == FocusMove::PanelOpenedWithEnter
-            || move == FocusMove::PanelClosed;
+        const bool fromPanel = move == FocusMove::PanelSavedWithEnter
+            || move == FocusMove::PanelOpenedWithEnter || move == FocusMove::PanelClosed;
         if (fromPanel) {
             // A page title typed, then the panel opened from the toolbar.
             QLineEdit *pageTitle = widget<PageSheet>(w, "sheet", 0)->titleBox();
@@ -456,13 +471,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(own.ready() && other.ready(), 30000);
 
         dragWithTheMouse(other.slotCentre(0), own.slotCentre(1));
-        QTRY_VERIFY2_WITH_TIMEOUT(own.output().contains(QStringLiteral("drag over 1")), qPrintable(own.output()),
-                                  15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(own.output().contains(QStringLiteral("drag over 1")),
+                                  qPrintable(own.output()), 15000);
         // Then a drag of its own, from slot 0 to slot 2: once that exchange is
         // reported, the drop from the other program has been dealt with too.
         dragWithTheMouse(own.slotCentre(0), own.slotCentre(2));
-        QTRY_VERIFY2_WITH_TIMEOUT(own.output().contains(QStringLiteral("picture 2")), qPrintable(own.output()),
-                                  15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(own.output().contains(QStringLiteral("picture 2")),
+                                  qPrintable(own.output()), 15000);
         QVERIFY2(!own.output().contains(QStringLiteral("picture 1")), qPrintable(own.output()));
         QVERIFY2(!other.output().contains(QStringLiteral("picture")), qPrintable(other.output()));
     }

@@ -90,32 +90,31 @@ QString fileUrl(const QString &path)
 // --dump-dom then prints.
 QByteArray checkPage(const QString &pageName)
 {
-    return QByteArrayLiteral(
-               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>\n"
-               "<pre id=\"result\">pending</pre>\n"
-               "<iframe id=\"page\" width=\"1000\" height=\"800\" src=\"")
+    return QByteArrayLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>\n"
+                             "<pre id=\"result\">pending</pre>\n"
+                             "<iframe id=\"page\" width=\"1000\" height=\"800\" src=\"")
         + pageName.toUtf8()
         + QByteArrayLiteral(
-            "\"></iframe>\n"
-            "<script>\n"
-            "const frame = document.getElementById('page');\n"
-            "frame.addEventListener('load', () => {\n"
-            "  let r;\n"
-            "  try {\n"
-            "    const d = frame.contentDocument;\n"
-            "    r = {title: d.title, charset: d.characterSet, text: d.body.innerText,\n"
-            "         images: [], cells: []};\n"
-            "    for (const i of d.images)\n"
-            "      r.images.push({src: i.src, complete: i.complete, naturalWidth: i.naturalWidth,\n"
-            "                     naturalHeight: i.naturalHeight});\n"
-            "    for (const t of d.querySelectorAll('table'))\n"
-            "      r.cells.push(t.rows[0].cells[1].innerText);\n"
-            "  } catch (e) {\n"
-            "    r = {error: String(e)};\n"
-            "  }\n"
-            "  document.getElementById('result').textContent = encodeURIComponent(JSON.stringify(r));\n"
-            "});\n"
-            "</script></body></html>\n");
+               "\"></iframe>\n"
+               "<script>\n"
+               "const frame = document.getElementById('page');\n"
+               "frame.addEventListener('load', () => {\n"
+               "  let r;\n"
+               "  try {\n"
+               "    const d = frame.contentDocument;\n"
+               "    r = {title: d.title, charset: d.characterSet, text: d.body.innerText,\n"
+               "         images: [], cells: []};\n"
+               "    for (const i of d.images)\n"
+               "      r.images.push({src: i.src, complete: i.complete, naturalWidth: i.naturalWidth,\n"
+               "                     naturalHeight: i.naturalHeight});\n"
+               "    for (const t of d.querySelectorAll('table'))\n"
+               "      r.cells.push(t.rows[0].cells[1].innerText);\n"
+               "  } catch (e) {\n"
+               "    r = {error: String(e)};\n"
+               "  }\n"
+               "  document.getElementById('result').textContent = encodeURIComponent(JSON.stringify(r));\n"
+               "});\n"
+               "</script></body></html>\n");
 }
 
 QJsonObject resultOf(const QByteArray &dom)
@@ -128,7 +127,6 @@ QJsonObject resultOf(const QByteArray &dom)
     const QByteArray encoded = dom.mid(start + open.size(), end - start - open.size());
     return QJsonDocument::fromJson(QUrl::fromPercentEncoding(encoded).toUtf8()).object();
 }
-
 
 struct DroppedPicture
 {
@@ -161,14 +159,15 @@ void ExportBrowserTest::exportedPageShowsInChromium()
     const QString name = QStringLiteral("natsu");
     const QList<DroppedPicture> pictures = {
         {0, "jpg", QSize(640, 480), QStringLiteral("000.jpg")},
-        {1, "png", QSize(300, 400), QStringLiteral("001.png")},  // kept as PNG
-        {2, "gif", QSize(200, 150), QStringLiteral("002.gif")},  // copied as it is
-        {4, "bmp", QSize(320, 240), QStringLiteral("004.jpg")},  // saved anew as JPEG
+        {1, "png", QSize(300, 400), QStringLiteral("001.png")}, // kept as PNG
+        {2, "gif", QSize(200, 150), QStringLiteral("002.gif")}, // copied as it is
+        {4, "bmp", QSize(320, 240), QStringLiteral("004.jpg")}, // saved anew as JPEG
     };
     const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::magenta, Qt::darkYellow};
     for (qsizetype i = 0; i < pictures.size(); ++i) {
         const DroppedPicture &p = pictures.at(i);
-        const QString path = f.home().file(QStringLiteral("photos/%1.%2").arg(p.slot).arg(QLatin1String(p.format)));
+        const QString path =
+            f.home().file(QStringLiteral("photos/%1.%2").arg(p.slot).arg(QLatin1String(p.format)));
         writePicture(path, twoColourImage(p.size, colours[i], Qt::blue), p.format);
         QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", p.slot), {path}));
         QVERIFY(f.album().hasPicture(p.slot));
@@ -215,11 +214,11 @@ void ExportBrowserTest::exportedPageShowsInChromium()
 
     const QString checker = folder + QStringLiteral("/browser-check.html");
     writeFile(checker, checkPage(name + QStringLiteral(".htm")));
-    const BrowserRun run = runChromium(
-        browser, {QStringLiteral("--allow-file-access-from-files"),
-                  QStringLiteral("--run-all-compositor-stages-before-draw"),
-                  QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
-                  fileUrl(checker)});
+    const BrowserRun run = runChromium(browser,
+                                       {QStringLiteral("--allow-file-access-from-files"),
+                                        QStringLiteral("--run-all-compositor-stages-before-draw"),
+                                        QStringLiteral("--virtual-time-budget=5000"),
+                                        QStringLiteral("--dump-dom"), fileUrl(checker)});
     if (!run.started)
         QSKIP("chromium could not be started");
     QVERIFY2(run.finished, "chromium did not finish in time");
@@ -261,11 +260,13 @@ void ExportBrowserTest::exportedPageShowsInChromium()
     }
 
     // A picture of the page for a person to look at; it stays in the build folder.
-    const QString screenshot = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_exportbrowser.png");
+    const QString screenshot =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tst_exportbrowser.png");
     QFile::remove(screenshot);
-    const BrowserRun shot = runChromium(
-        browser, {QStringLiteral("--hide-scrollbars"), QStringLiteral("--window-size=1000,1800"),
-                  QStringLiteral("--screenshot=") + screenshot, fileUrl(page)});
+    const BrowserRun shot =
+        runChromium(browser,
+                    {QStringLiteral("--hide-scrollbars"), QStringLiteral("--window-size=1000,1800"),
+                     QStringLiteral("--screenshot=") + screenshot, fileUrl(page)});
     QVERIFY2(shot.finished, "chromium did not finish the screenshot in time");
     QVERIFY2(!QImage(screenshot).isNull(), qPrintable(QString::fromUtf8(shot.errors.right(2000))));
     qInfo("Screenshot of the exported page: %s", qPrintable(screenshot));

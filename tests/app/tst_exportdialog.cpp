@@ -68,8 +68,9 @@ void TestExportDialog::controlsAndTexts()
     QCOMPARE(widget<QLabel>(dialog, "Label1_3")->pos(), units::twipsToPx(3360, 1320, 0, 0).topLeft());
 
     const QLabel *notice = widget<QLabel>(dialog, "Label1_2");
-    QCOMPARE(notice->text(), QString::fromUtf8("※半角英数で入力して下さい。また \\ / : * ? \" < > | \xE3\x80\x80"
-                                               "の文字は入力しないでください"));
+    QCOMPARE(notice->text(),
+             QString::fromUtf8("※半角英数で入力して下さい。また \\ / : * ? \" < > | \xE3\x80\x80"
+                               "の文字は入力しないでください"));
     QCOMPARE(notice->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(notice->geometry(), units::twipsToPx(1440, 1560, 2355, 660));
 
@@ -78,7 +79,8 @@ void TestExportDialog::controlsAndTexts()
     QVERIFY(widget<QLineEdit>(dialog, "Text1")->text().isEmpty());
     QVERIFY(widget<QLineEdit>(dialog, "Text2")->text().isEmpty());
 
-    QCOMPARE(widget<QPushButton>(dialog, "CommandPrt0")->text(), QString::fromUtf8("作\xE3\x80\x80\xE3\x80\x80成"));
+    QCOMPARE(widget<QPushButton>(dialog, "CommandPrt0")->text(),
+             QString::fromUtf8("作\xE3\x80\x80\xE3\x80\x80成"));
     QCOMPARE(widget<QPushButton>(dialog, "CommandPrt0")->geometry(), units::twipsToPx(1920, 2520, 1215, 375));
     QCOMPARE(widget<QPushButton>(dialog, "CommandPrt1")->text(), QStringLiteral("キャンセル"));
     QCOMPARE(widget<QPushButton>(dialog, "CommandPrt1")->geometry(), units::twipsToPx(3240, 2520, 1215, 375));
@@ -102,11 +104,19 @@ void TestExportDialog::endings()
     ExportDialog dialog;
     const bool create = askAndAct(dialog, [&] {
         switch (ending) {
-        case 0: QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton); break;
-        case 1: QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton); break;
-        case 2: QTest::keyClick(&dialog, Qt::Key_Escape); break;
+        case 0:
+            QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+            break;
+        case 1:
+            QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
+            break;
+        case 2:
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            break;
         // What the window system sends for the title bar's close button.
-        case 3: dialog.windowHandle()->close(); break;
+        case 3:
+            dialog.windowHandle()->close();
+            break;
         }
     });
     QVERIFY(dialog.outcome().has_value());

@@ -20,8 +20,8 @@
 #include <QTest>
 
 using namespace rumika;
-using rumika::test::WindowFixture;
 using rumika::test::widget;
+using rumika::test::WindowFixture;
 
 class MainWindowTest : public QObject
 {
@@ -239,8 +239,9 @@ private Q_SLOTS:
     {
         WindowFixture f;
         PageSheet *sheet = widget<PageSheet>(f.window(), "sheet", 0);
-        QWidget *expected[] = {sheet->titleBox(), sheet->slotTitleBox(0), sheet->commentBox(0),
-                               sheet->slotTitleBox(1), sheet->commentBox(1), sheet->slotTitleBox(2),
+        QWidget *expected[] = {sheet->titleBox(),    sheet->slotTitleBox(0),
+                               sheet->commentBox(0), sheet->slotTitleBox(1),
+                               sheet->commentBox(1), sheet->slotTitleBox(2),
                                sheet->commentBox(2), widget<PageSheet>(f.window(), "sheet", 1)->titleBox()};
         expected[0]->setFocus();
         QTRY_VERIFY(expected[0]->hasFocus());

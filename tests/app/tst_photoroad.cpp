@@ -24,7 +24,6 @@ using namespace rumika::test;
 
 namespace {
 
-
 // Pages of a PDF, counted by the Poppler tools.
 int pdfPages(const QString &path)
 {
@@ -79,7 +78,8 @@ private Q_SLOTS:
             const QPoint end = target->mapToGlobal(target->rect().center());
             auto xy = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
             QStringList steps = QStringList{QStringLiteral("mousemove")} + xy(start);
-            steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.3");
+            steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
+                  << QStringLiteral("0.3");
             for (int i = 1; i <= 4; ++i) {
                 steps << QStringLiteral("mousemove") << xy(start + (end - start) * i / 4);
                 steps << QStringLiteral("sleep") << QStringLiteral("0.2");
@@ -126,7 +126,8 @@ private Q_SLOTS:
             [](QWidget *dialog) {
                 dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("夏休み"));
                 dialog->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("album"));
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")), Qt::LeftButton);
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
+                                  Qt::LeftButton);
             },
             [&] {
                 QTest::mouseClick(widget<ToolButton>(w, commandButtonName(Command::Html)), Qt::LeftButton);

@@ -28,8 +28,8 @@ const QString NoPrinterMessage =
 
 InstalledPrinters threePrinters()
 {
-    return InstalledPrinters{{QStringLiteral("Alpha"), QStringLiteral("ベータ"),
-                              QStringLiteral("Beta,Gamma"), QStringLiteral("Gamma")},
+    return InstalledPrinters{{QStringLiteral("Alpha"), QStringLiteral("ベータ"), QStringLiteral("Beta,Gamma"),
+                              QStringLiteral("Gamma")},
                              QStringLiteral("Alpha")};
 }
 
@@ -73,25 +73,39 @@ void TestPrintDialog::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QRect>("twips");   // width 0: a label sized to its text
-    QTest::newRow("LabelPrt(0)") << "LabelPrt0" << "プリンタ名" << QRect(360, 120, 0, 0);
-    QTest::newRow("ComboPrt") << "ComboPrt" << "" << QRect(360, 360, 4695, 405);
-    QTest::newRow("LabelF(1)") << "LabelF1"
-                               << "フチなし印刷機能・フィットページ印刷機能はOFFにしておいて下さい（標準印刷にする）→"
-                               << QRect(360, 840, 3450, 420);
-    QTest::newRow("Command2") << "Command2" << "プロパティ" << QRect(3840, 840, 1215, 375);
-    QTest::newRow("CheckWaku") << "CheckWaku" << "ページ枠を印刷する" << QRect(960, 1320, 1935, 255);
-    QTest::newRow("CheckPage") << "CheckPage" << "すべてのページを印刷する" << QRect(960, 1680, 2415, 255);
-    QTest::newRow("CheckBW") << "CheckBW" << "白黒印刷" << QRect(960, 2040, 1095, 255);
-    QTest::newRow("LabelPrt(1)") << "LabelPrt1" << "印刷部数" << QRect(960, 2520, 0, 0);
-    QTest::newRow("TextPrt") << "TextPrt" << "1" << QRect(1800, 2520, 615, 420);
-    QTest::newRow("CommandC(0)") << "CommandC0" << "▲" << QRect(2400, 2520, 495, 210);
-    QTest::newRow("CommandC(1)") << "CommandC1" << "▼" << QRect(2400, 2730, 495, 210);
-    QTest::newRow("Label1") << "Label1" << "※テキストがはみ出ないように注意して下さい"
-                            << QRect(120, 3120, 2295, 375);
-    QTest::newRow("CommandPrt(0)") << "CommandPrt0" << "印刷開始" << QRect(2640, 3120, 1215, 495);
-    QTest::newRow("CommandPrt(1)") << "CommandPrt1" << "キャンセル" << QRect(3960, 3120, 1215, 495);
-    QTest::newRow("LabelBool") << "LabelBool" << "*" << QRect(2040, 3240, 0, 0);
+    QTest::addColumn<QRect>("twips"); // width 0: a label sized to its text
+    QTest::newRow("LabelPrt(0)") << "LabelPrt0"
+                                 << "プリンタ名" << QRect(360, 120, 0, 0);
+    QTest::newRow("ComboPrt") << "ComboPrt"
+                              << "" << QRect(360, 360, 4695, 405);
+    QTest::newRow("LabelF(1)")
+        << "LabelF1"
+        << "フチなし印刷機能・フィットページ印刷機能はOFFにしておいて下さい（標準印刷にする）→"
+        << QRect(360, 840, 3450, 420);
+    QTest::newRow("Command2") << "Command2"
+                              << "プロパティ" << QRect(3840, 840, 1215, 375);
+    QTest::newRow("CheckWaku") << "CheckWaku"
+                               << "ページ枠を印刷する" << QRect(960, 1320, 1935, 255);
+    QTest::newRow("CheckPage") << "CheckPage"
+                               << "すべてのページを印刷する" << QRect(960, 1680, 2415, 255);
+    QTest::newRow("CheckBW") << "CheckBW"
+                             << "白黒印刷" << QRect(960, 2040, 1095, 255);
+    QTest::newRow("LabelPrt(1)") << "LabelPrt1"
+                                 << "印刷部数" << QRect(960, 2520, 0, 0);
+    QTest::newRow("TextPrt") << "TextPrt"
+                             << "1" << QRect(1800, 2520, 615, 420);
+    QTest::newRow("CommandC(0)") << "CommandC0"
+                                 << "▲" << QRect(2400, 2520, 495, 210);
+    QTest::newRow("CommandC(1)") << "CommandC1"
+                                 << "▼" << QRect(2400, 2730, 495, 210);
+    QTest::newRow("Label1") << "Label1"
+                            << "※テキストがはみ出ないように注意して下さい" << QRect(120, 3120, 2295, 375);
+    QTest::newRow("CommandPrt(0)") << "CommandPrt0"
+                                   << "印刷開始" << QRect(2640, 3120, 1215, 495);
+    QTest::newRow("CommandPrt(1)") << "CommandPrt1"
+                                   << "キャンセル" << QRect(3960, 3120, 1215, 495);
+    QTest::newRow("LabelBool") << "LabelBool"
+                               << "*" << QRect(2040, 3240, 0, 0);
 }
 
 void TestPrintDialog::controls()
@@ -152,21 +166,51 @@ void TestPrintDialog::copies_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("▼ on 5") << "5" << "▼" << "3";
-    QTest::newRow("▼ on 2 gives 1") << "2" << "▼" << "1";
-    QTest::newRow("▲ on 1") << "1" << "▲" << "2";
-    QTest::newRow("▲ on 1.5") << "1.5" << "▲" << "2.5";
-    QTest::newRow("▲ on 999 passes the typing limit") << "999" << "▲" << "1000";
-    QTest::newRow("Up on 1") << "1" << "Up" << "2";
-    QTest::newRow("Down on 1") << "1" << "Down" << "1";
-    QTest::newRow("Up on 999") << "999" << "Up" << "1000";
-    QTest::newRow("Up on 2.5, halves to even") << "2.5" << "Up" << "3";
-    QTest::newRow("a key rewrites 3.5 as 4 before it types") << "3.5" << "End 5" << "45";
-    QTest::newRow("a digit typed into an emptied box") << "" << "7" << "7";
-    QTest::newRow("３ at close") << "３" << "close" << "3";
-    QTest::newRow("empty at close") << "" << "close" << "1";
-    QTest::newRow("0 at close") << "0" << "close" << "1";
-    QTest::newRow("1.5 kept at close") << "1.5" << "close" << "1.5";
+    QTest::newRow("▼ on 5") << "5"
+                            << "▼"
+                            << "3";
+    QTest::newRow("▼ on 2 gives 1") << "2"
+                                    << "▼"
+                                    << "1";
+    QTest::newRow("▲ on 1") << "1"
+                            << "▲"
+                            << "2";
+    QTest::newRow("▲ on 1.5") << "1.5"
+                              << "▲"
+                              << "2.5";
+    QTest::newRow("▲ on 999 passes the typing limit") << "999"
+                                                      << "▲"
+                                                      << "1000";
+    QTest::newRow("Up on 1") << "1"
+                             << "Up"
+                             << "2";
+    QTest::newRow("Down on 1") << "1"
+                               << "Down"
+                               << "1";
+    QTest::newRow("Up on 999") << "999"
+                               << "Up"
+                               << "1000";
+    QTest::newRow("Up on 2.5, halves to even") << "2.5"
+                                               << "Up"
+                                               << "3";
+    QTest::newRow("a key rewrites 3.5 as 4 before it types") << "3.5"
+                                                             << "End 5"
+                                                             << "45";
+    QTest::newRow("a digit typed into an emptied box") << ""
+                                                       << "7"
+                                                       << "7";
+    QTest::newRow("３ at close") << "３"
+                                 << "close"
+                                 << "3";
+    QTest::newRow("empty at close") << ""
+                                    << "close"
+                                    << "1";
+    QTest::newRow("0 at close") << "0"
+                                << "close"
+                                << "1";
+    QTest::newRow("1.5 kept at close") << "1.5"
+                                       << "close"
+                                       << "1.5";
 }
 
 void TestPrintDialog::copies()
@@ -233,7 +277,7 @@ void TestPrintDialog::closingWays_data()
 {
     QTest::addColumn<QString>("way");
     QTest::addColumn<Outcome>("outcome");
-    QTest::addColumn<QString>("caption");   // of the hidden label
+    QTest::addColumn<QString>("caption"); // of the hidden label
     QTest::newRow("印刷開始") << "start" << Outcome::Start << "0";
     QTest::newRow("Enter presses 印刷開始") << "enter" << Outcome::Start << "0";
     QTest::newRow("キャンセル") << "cancel" << Outcome::Cancel << "1";
@@ -334,7 +378,7 @@ void TestPrintDialog::settingsFileName()
 
 void TestPrintDialog::preselection_data()
 {
-    QTest::addColumn<QByteArray>("file");   // empty: no file
+    QTest::addColumn<QByteArray>("file"); // empty: no file
     QTest::addColumn<QString>("selected");
     QTest::newRow("no file: the default printer") << QByteArray() << "Alpha";
     QTest::newRow("stored printer") << QByteArray("Gamma\r\n\r\n\r\n\r\n\r\n") << "Gamma";
@@ -417,9 +461,9 @@ void TestPrintDialog::noPrinter()
     m_prompts.answer(PromptAnswer::Ok);
     PrintDialog dialog(m_work->path(), m_prompts, InstalledPrinters{{}, QString()});
     QCOMPARE(m_prompts.asked().size(), 1);
-    QCOMPARE(m_prompts.asked().first(), (Prompt{NoPrinterMessage, PromptIcon::Critical,
-                                               PromptButtons::Ok, PromptAnswer::Ok,
-                                               QStringLiteral("印刷")}));
+    QCOMPARE(m_prompts.asked().first(),
+             (Prompt{NoPrinterMessage, PromptIcon::Critical, PromptButtons::Ok, PromptAnswer::Ok,
+                     QStringLiteral("印刷")}));
     QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->count(), 0);
 
     // Starting still closes the dialog, and there is no printer to print on.

@@ -40,12 +40,14 @@ QString run(const QString &program, const QStringList &arguments)
 int pdfPages(const QString &path, bool *a4)
 {
     const QString info = run(QStringLiteral("pdfinfo"), {path});
-    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"),
-                                                             QRegularExpression::MultilineOption).match(info);
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+            .match(info);
     if (!pages.hasMatch())
         return -1;
-    *a4 = QRegularExpression(QStringLiteral("^Page size:.*\\(A4\\)"),
-                             QRegularExpression::MultilineOption).match(info).hasMatch();
+    *a4 = QRegularExpression(QStringLiteral("^Page size:.*\\(A4\\)"), QRegularExpression::MultilineOption)
+              .match(info)
+              .hasMatch();
     return pages.captured(1).toInt();
 }
 
@@ -110,9 +112,9 @@ void TestPrintOutput::pdfFile()
     QCOMPARE(pdfPages(pdf, &a4), 4);
     QVERIFY(a4);
     const QString text = withoutBlanks(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
-    for (const QString &expected : {QStringLiteral("夏の旅行"), QStringLiteral("海辺にて"),
-                                    QStringLiteral("朝,晴れ"), QStringLiteral("海へ，行く"),
-                                    QStringLiteral("秋の紅葉")}) {
+    for (const QString &expected :
+         {QStringLiteral("夏の旅行"), QStringLiteral("海辺にて"), QStringLiteral("朝,晴れ"),
+          QStringLiteral("海へ，行く"), QStringLiteral("秋の紅葉")}) {
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
     }
     QCOMPARE(report.outcome, PrintReport::Outcome::PagesDrawn);

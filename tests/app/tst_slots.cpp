@@ -25,7 +25,6 @@ using namespace rumika::test;
 
 namespace {
 
-
 // The fit is worked out in single precision.
 bool near(double a, double b)
 {
@@ -59,15 +58,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("format");
-        QTest::newRow("bmp") << "photo.bmp" << "bmp";
-        QTest::newRow("jpeg") << "photo.jpg" << "jpg";
-        QTest::newRow("gif") << "photo.gif" << "gif";
-        QTest::newRow("ico") << "photo.ico" << "ico";
-        QTest::newRow("png") << "photo.png" << "png";
-        QTest::newRow("png by name, upper case") << "holiday.PNG" << "png";
-        QTest::newRow("png by name, mixed case") << "holiday.Png" << "png";
-        QTest::newRow("png content, loader route") << "holiday.png.jpg" << "png";
-        QTest::newRow("no extension") << "photo" << "jpg";
+        QTest::newRow("bmp") << "photo.bmp"
+                             << "bmp";
+        QTest::newRow("jpeg") << "photo.jpg"
+                              << "jpg";
+        QTest::newRow("gif") << "photo.gif"
+                             << "gif";
+        QTest::newRow("ico") << "photo.ico"
+                             << "ico";
+        QTest::newRow("png") << "photo.png"
+                             << "png";
+        QTest::newRow("png by name, upper case") << "holiday.PNG"
+                                                 << "png";
+        QTest::newRow("png by name, mixed case") << "holiday.Png"
+                                                 << "png";
+        QTest::newRow("png content, loader route") << "holiday.png.jpg"
+                                                   << "png";
+        QTest::newRow("no extension") << "photo"
+                                      << "jpg";
     }
     void dropImportsEveryFormat()
     {
@@ -96,9 +104,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("text file") << "notes.txt" << "text";
-        QTest::newRow("truncated jpeg") << "cut.jpg" << "truncated";
-        QTest::newRow("jpeg named .png") << "photo.png" << "jpeg";
+        QTest::newRow("text file") << "notes.txt"
+                                   << "text";
+        QTest::newRow("truncated jpeg") << "cut.jpg"
+                                        << "truncated";
+        QTest::newRow("jpeg named .png") << "photo.png"
+                                         << "jpeg";
     }
     void unreadableDropLeavesSlotEmpty()
     {
@@ -352,9 +363,9 @@ private Q_SLOTS:
             return items;
         };
         QCOMPARE(visibleItems(0), QStringList{QStringLiteral("読込")});
-        QCOMPARE(visibleItems(1), (QStringList{QStringLiteral("読込"), QStringLiteral("削除"),
-                                              QStringLiteral("全画面表示"),
-                                              QStringLiteral("トモレへ画像を送る")}));
+        QCOMPARE(visibleItems(1),
+                 (QStringList{QStringLiteral("読込"), QStringLiteral("削除"), QStringLiteral("全画面表示"),
+                              QStringLiteral("トモレへ画像を送る")}));
         QCOMPARE(visibleItems(0), QStringList{QStringLiteral("読込")});
     }
 
@@ -404,7 +415,8 @@ private Q_SLOTS:
         QVERIFY(f.album().hasPicture(7));
         QCOMPARE(f.album().comment(7), formatDateTime(QFileInfo(path).lastModified()));
         QCOMPARE(f.album().slotTitle(7), QStringLiteral("keep"));
-        QVERIFY(f.prompts().lastFilter().startsWith(QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico)")));
+        QVERIFY(
+            f.prompts().lastFilter().startsWith(QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico)")));
 
         // Cancelling the dialog changes nothing.
         f.album().setEdited(false);
@@ -496,8 +508,9 @@ private Q_SLOTS:
         QCOMPARE(readFile(f.workFolder() + "/sendAlb.sys"), bBytes);
         QCOMPARE(f.prompts().asked().size(), 2);
         const Prompt p = f.prompts().asked().first();
-        QCOMPARE(p.text, QStringLiteral("Pelimoソラネシリーズ トモレ Ver21 をインストールする必要があります。\n"
-                                        "インストールしますか？"));
+        QCOMPARE(p.text,
+                 QStringLiteral("Pelimoソラネシリーズ トモレ Ver21 をインストールする必要があります。\n"
+                                "インストールしますか？"));
         QCOMPARE(p.icon, PromptIcon::None);
         QCOMPARE(p.defaultAnswer, PromptAnswer::Yes);
         QCOMPARE(f.launcher().opened.size(), 1);

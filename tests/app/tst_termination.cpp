@@ -116,8 +116,8 @@ private Q_SLOTS:
         QVERIFY(program.waitForStarted());
         // The window of this test holds the work folder, so the program takes a
         // folder of its own, named by its process, and locks it as it starts.
-        const QString lock = f.home().file(QStringLiteral(".local/share/rumika/instance-%1/rumika.lock")
-                                               .arg(program.processId()));
+        const QString lock = f.home().file(
+            QStringLiteral(".local/share/rumika/instance-%1/rumika.lock").arg(program.processId()));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
         disk.fill();
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
         f.window().endSession();
         QVERIFY2(f.prompts().asked().isEmpty(), qPrintable(f.prompts().askedTexts().join(u'|')));
         if (fixedAlbum)
-            QVERIFY(readFile(album).contains("\x94g?"));   // 波 and the "?"
+            QVERIFY(readFile(album).contains("\x94g?")); // 波 and the "?"
         QVERIFY(QDir(f.workFolder()).entryList({QStringLiteral("0??")}, QDir::Files).isEmpty());
 
         f.restart();

@@ -21,8 +21,8 @@ namespace {
 void turnWheel(MainWindow &w, QPoint pos, int delta)
 {
     const QPoint global = w.mapToGlobal(pos);
-    QWheelEvent event(QPointF(pos), QPointF(global), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(pos), QPointF(global), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w.windowHandle(), &event);
 }
 

@@ -59,7 +59,8 @@ QStringList tree(const QString &root)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        entries.append(it.filePath().mid(root.size()) + QLatin1Char(' ') + QString::number(it.fileInfo().size()));
+        entries.append(it.filePath().mid(root.size()) + QLatin1Char(' ')
+                       + QString::number(it.fileInfo().size()));
     }
     entries.sort();
     return entries;
@@ -110,10 +111,14 @@ private Q_SLOTS:
     void bandsReportWhatWentWrong();
 
 private:
-    QString work(int slot) const { return m_home->file(QStringLiteral("work/%1").arg(slot, 3, 10, QLatin1Char('0'))); }
+    QString work(int slot) const
+    {
+        return m_home->file(QStringLiteral("work/%1").arg(slot, 3, 10, QLatin1Char('0')));
+    }
     QString desktop(const QString &relative = QString()) const
     {
-        return m_home->file(QStringLiteral("Desktop")) + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
+        return m_home->file(QStringLiteral("Desktop"))
+            + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
     }
     // Writes the slot's work picture and gives the slot a picture of that size.
     void putPicture(int slot, const QImage &image, const char *format);
@@ -190,9 +195,11 @@ void TestHtmlExport::pngPictures()
     QCOMPARE(exporter.run(QStringLiteral("t"), QStringLiteral("p"), png).outcome, Outcome::Exported);
 
     const QStringList lines = pageLines(desktop(QStringLiteral("t/p.htm")));
-    QVERIFY(lines.contains("<img src=\"p.files\\004" + extension + "\" border=\"0\" width=\"350\" height=\"175\">"));
+    QVERIFY(lines.contains("<img src=\"p.files\\004" + extension
+                           + "\" border=\"0\" width=\"350\" height=\"175\">"));
     QVERIFY(lines.contains("<a href=\"p.files\\005" + extension + "\" target=\"_blank\">"));
-    QVERIFY(lines.contains(QStringLiteral("<img src=\"p.files\\000.jpg\" border=\"0\" width=\"350\" height=\"262\">")));
+    QVERIFY(lines.contains(
+        QStringLiteral("<img src=\"p.files\\000.jpg\" border=\"0\" width=\"350\" height=\"262\">")));
 
     const QStringList files = QDir(desktop(QStringLiteral("t/p.files"))).entryList(QDir::Files);
     QCOMPARE(files, (QStringList{"000.jpg", "004" + extension, "005" + extension}));
@@ -248,7 +255,8 @@ void TestHtmlExport::otherPicturesBecomeJpeg_data()
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("upright");
     QTest::addColumn<QSize>("shown");
-    QTest::newRow("bmp") << QByteArray("bmp") << QSize(1600, 1200) << 0 << QSize(1600, 1200) << QSize(350, 262);
+    QTest::newRow("bmp") << QByteArray("bmp") << QSize(1600, 1200) << 0 << QSize(1600, 1200)
+                         << QSize(350, 262);
     QTest::newRow("ico") << QByteArray("ico") << QSize(100, 50) << 0 << QSize(100, 50) << QSize(350, 175);
     QTest::newRow("jpeg is encoded again")
         << QByteArray("jpeg") << QSize(1200, 1600) << 0 << QSize(1200, 1600) << QSize(262, 350);
@@ -287,10 +295,11 @@ void TestHtmlExport::otherPicturesBecomeJpeg()
     const QColor middle = image.pixelColor(upright.width() / 2, upright.height() / 2);
     QVERIFY2(qAbs(middle.red() - 30) <= 3 && qAbs(middle.green() - 60) <= 3 && qAbs(middle.blue() - 200) <= 3,
              qPrintable(middle.name()));
-    QVERIFY(pageLines(desktop(QStringLiteral("j/j.htm")))
-                .contains(QStringLiteral("<img src=\"j.files\\012.jpg\" border=\"0\" width=\"%1\" height=\"%2\">")
-                              .arg(shown.width())
-                              .arg(shown.height())));
+    QVERIFY(
+        pageLines(desktop(QStringLiteral("j/j.htm")))
+            .contains(QStringLiteral("<img src=\"j.files\\012.jpg\" border=\"0\" width=\"%1\" height=\"%2\">")
+                          .arg(shown.width())
+                          .arg(shown.height())));
 }
 
 void TestHtmlExport::emptyTitleAndName()
@@ -490,10 +499,11 @@ void TestHtmlExport::largeJpegIsWrittenInBands()
     QVERIFY2(peakKb - baselineKb < ExportMemoryBoundKb,
              qPrintable(QStringLiteral("the export took %1 MB").arg((peakKb - baselineKb) / 1024)));
     QCOMPARE(report.outcome, Outcome::Exported);
-    QVERIFY(pageLines(desktop(QStringLiteral("b/b.htm")))
-                .contains(QStringLiteral("<img src=\"b.files\\003.jpg\" border=\"0\" width=\"%1\" height=\"%2\">")
-                              .arg(shown.width())
-                              .arg(shown.height())));
+    QVERIFY(
+        pageLines(desktop(QStringLiteral("b/b.htm")))
+            .contains(QStringLiteral("<img src=\"b.files\\003.jpg\" border=\"0\" width=\"%1\" height=\"%2\">")
+                          .arg(shown.width())
+                          .arg(shown.height())));
 
     const QString exported = desktop(QStringLiteral("b/b.files/003.jpg"));
     QImageReader reader(exported);
@@ -540,7 +550,8 @@ void TestHtmlExport::bandsWriteWhatTheWholePictureWrites()
     gradient.setColorAt(1, Qt::yellow);
     painter.fillRect(image.rect(), gradient);
     for (int i = 0; i < 40; ++i)
-        painter.fillRect(QRect((i * 37) % 600, (i * 53) % 450, 30, 20), QColor::fromHsv((i * 47) % 360, 220, 230));
+        painter.fillRect(QRect((i * 37) % 600, (i * 53) % 450, 30, 20),
+                         QColor::fromHsv((i * 47) % 360, 220, 230));
     painter.end();
     if (kind == "grey")
         image = image.convertToFormat(QImage::Format_Grayscale8);

@@ -69,20 +69,30 @@ void TestHtmlPage::slotRows_data()
         << QStringList{table, left, "</td>", right, "", font, "", fontEnd, tableEnd, table};
     QTest::newRow("title is not escaped")
         << QStringLiteral("<b>旅 & \"海\"</b>") << QString() << QString() << QSize()
-        << QStringList{table, left, "</td>", right, "<b>旅 & \"海\"</b>", font, "", fontEnd, tableEnd, "<hr>"};
+        << QStringList{table, left, "</td>", right,    "<b>旅 & \"海\"</b>",
+                       font,  "",   fontEnd, tableEnd, "<hr>"};
     QTest::newRow("three-line comment")
         << QString() << QStringLiteral("一行目\n2 < 3\n三行目") << QString() << QSize()
-        << QStringList{table, left, "</td>", right, "", font, "一行目<BR>", "2 < 3<BR>", "三行目",
-                       fontEnd, tableEnd, "<hr>"};
+        << QStringList{table,        left,        "</td>",  right,   "",       font,
+                       "一行目<BR>", "2 < 3<BR>", "三行目", fontEnd, tableEnd, "<hr>"};
     QTest::newRow("comment ending in a line break")
         << QString() << QStringLiteral("夏\n") << QString() << QSize()
         << QStringList{table, left, "</td>", right, "", font, "夏<BR>", "", fontEnd, tableEnd, "<hr>"};
     QTest::newRow("picture only")
         << QString() << QString() << QStringLiteral("000.jpg") << QSize(350, 262)
-        << QStringList{table, left,
+        << QStringList{table,
+                       left,
                        "<a href=\"アルバム.files\\000.jpg\" target=\"_blank\">",
                        "<img src=\"アルバム.files\\000.jpg\" border=\"0\" width=\"350\" height=\"262\">",
-                       "</a>", "</td>", right, "", font, "", fontEnd, tableEnd, "<hr>"};
+                       "</a>",
+                       "</td>",
+                       right,
+                       "",
+                       font,
+                       "",
+                       fontEnd,
+                       tableEnd,
+                       "<hr>"};
 }
 
 void TestHtmlPage::slotRows()
@@ -121,7 +131,8 @@ void TestHtmlPage::everySlotGetsItsTable()
     QCOMPARE(lines.count(QStringLiteral("<hr>")), 1);
     QCOMPARE(lines.last(), QStringLiteral("</body></html>"));
     QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("<hr>"));
-    QVERIFY(lines.contains(QStringLiteral("<img src=\".files\\029.gif\" border=\"0\" width=\"350\" height=\"175\">")));
+    QVERIFY(lines.contains(
+        QStringLiteral("<img src=\".files\\029.gif\" border=\"0\" width=\"350\" height=\"175\">")));
 }
 
 void TestHtmlPage::pictureLink_data()

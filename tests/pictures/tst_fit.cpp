@@ -43,8 +43,7 @@ void TestFit::fits_data()
     // computation would take the height ratio and leave the width a hair short.
     QTest::newRow("ratios tie in single precision only")
         << slotFrame << QSizeF(119428, 77111)
-        << QRectF(qreal(1.90734863e-06f), qreal(-1.90734863e-06f), qreal(63.4999962f),
-                  qreal(41.0000038f));
+        << QRectF(qreal(1.90734863e-06f), qreal(-1.90734863e-06f), qreal(63.4999962f), qreal(41.0000038f));
 }
 
 void TestFit::fits()

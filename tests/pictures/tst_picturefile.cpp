@@ -206,15 +206,12 @@ void TestPictureFile::signatures_data()
 
     QTest::newRow("empty file") << QByteArray() << false << false;
     QTest::newRow("two bytes of a GIF signature") << QByteArray("GI") << false << false;
-    QTest::newRow("GIF") << gif(QSize(2, 2), {Qt::red}, {solidGifFrame(QSize(2, 2), 0)}) << true
-                         << false;
+    QTest::newRow("GIF") << gif(QSize(2, 2), {Qt::red}, {solidGifFrame(QSize(2, 2), 0)}) << true << false;
     QTest::newRow("PNG") << encode(halves(QSize(4, 4), Qt::red, Qt::blue), "png") << false << true;
     QTest::newRow("PNG signature alone") << pngSignature << false << true;
     QTest::newRow("PNG signature short of its last byte") << pngSignature.left(7) << false << false;
-    QTest::newRow("PNG signature with a wrong last byte")
-        << pngSignature.left(7) + '\x0b' << false << false;
-    QTest::newRow("JPEG") << encode(halves(QSize(4, 4), Qt::red, Qt::blue), "jpeg") << false
-                          << false;
+    QTest::newRow("PNG signature with a wrong last byte") << pngSignature.left(7) + '\x0b' << false << false;
+    QTest::newRow("JPEG") << encode(halves(QSize(4, 4), Qt::red, Qt::blue), "jpeg") << false << false;
 }
 
 void TestPictureFile::signatures()
@@ -233,8 +230,7 @@ void TestPictureFile::pngHeaderSizeReadsLowHalves_data()
     QTest::addColumn<std::optional<QSize>>("expected");
 
     QTest::newRow("300 x 200") << pngHeaderBytes(300, 200) << std::optional(QSize(300, 200));
-    QTest::newRow("70000 wide gives 4464")
-        << pngHeaderBytes(70000, 200) << std::optional(QSize(4464, 200));
+    QTest::newRow("70000 wide gives 4464") << pngHeaderBytes(70000, 200) << std::optional(QSize(4464, 200));
     QTest::newRow("real PNG") << encode(QImage(300, 2, QImage::Format_RGB32), "png")
                               << std::optional(QSize(300, 2));
     QTest::newRow("not a PNG") << QByteArray(24, 'x') << std::optional<QSize>();
@@ -285,20 +281,17 @@ void TestPictureFile::everyFormatProbesAndDecodes_data()
     for (int y = 0; y < size.height(); ++y)
         gifPixels += QByteArray(24, '\0') + QByteArray(24, '\1');
 
-    QTest::newRow("BMP") << "a.bmp" << encode(picture, "bmp") << PictureRoute::Loader
-                         << QByteArray("bmp");
-    QTest::newRow("JPEG") << "a.jpg" << encode(picture, "jpeg") << PictureRoute::Loader
-                          << QByteArray("jpeg");
-    QTest::newRow("GIF") << "a.gif" << gif(size, {Qt::red, Qt::blue}, {gifPixels})
-                         << PictureRoute::Loader << QByteArray("gif");
-    QTest::newRow("ICO") << "a.ico" << encode(picture, "ico") << PictureRoute::Loader
-                         << QByteArray("ico");
+    QTest::newRow("BMP") << "a.bmp" << encode(picture, "bmp") << PictureRoute::Loader << QByteArray("bmp");
+    QTest::newRow("JPEG") << "a.jpg" << encode(picture, "jpeg") << PictureRoute::Loader << QByteArray("jpeg");
+    QTest::newRow("GIF") << "a.gif" << gif(size, {Qt::red, Qt::blue}, {gifPixels}) << PictureRoute::Loader
+                         << QByteArray("gif");
+    QTest::newRow("ICO") << "a.ico" << encode(picture, "ico") << PictureRoute::Loader << QByteArray("ico");
     QTest::newRow("PNG, PNG route") << "a.png" << encode(picture, "png") << PictureRoute::Png
                                     << QByteArray("png");
-    QTest::newRow("PNG by the loader") << "a.dat" << encode(picture, "png")
-                                       << PictureRoute::Loader << QByteArray("png");
-    QTest::newRow("JPEG named .gif") << "a.gif" << encode(picture, "jpeg")
-                                     << PictureRoute::Loader << QByteArray("jpeg");
+    QTest::newRow("PNG by the loader")
+        << "a.dat" << encode(picture, "png") << PictureRoute::Loader << QByteArray("png");
+    QTest::newRow("JPEG named .gif") << "a.gif" << encode(picture, "jpeg") << PictureRoute::Loader
+                                     << QByteArray("jpeg");
 }
 
 void TestPictureFile::everyFormatProbesAndDecodes()
@@ -335,13 +328,11 @@ void TestPictureFile::unreadableFilesAreRefused_data()
     QTest::newRow("JPEG named .png, PNG route")
         << "photo.png" << encode(picture, "jpeg") << PictureRoute::Png;
     QTest::newRow("GIF named .png, PNG route")
-        << "anim.png" << gif(QSize(2, 2), {Qt::red}, {solidGifFrame(QSize(2, 2), 0)})
-        << PictureRoute::Png;
+        << "anim.png" << gif(QSize(2, 2), {Qt::red}, {solidGifFrame(QSize(2, 2), 0)}) << PictureRoute::Png;
     QTest::newRow("text file") << "notes.jpg" << QByteArray("Dear diary,\r\nrain again.\r\n")
                                << PictureRoute::Loader;
     QTest::newRow("empty file") << "empty" << QByteArray() << PictureRoute::Loader;
-    QTest::newRow("PNG signature and nothing else")
-        << "sig.png" << pngSignature << PictureRoute::Png;
+    QTest::newRow("PNG signature and nothing else") << "sig.png" << pngSignature << PictureRoute::Png;
 }
 
 void TestPictureFile::unreadableFilesAreRefused()
@@ -381,8 +372,7 @@ void TestPictureFile::truncatedJpegFailsCleanly()
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
     const QByteArray whole = encode(picture, "jpeg");
-    const QString path =
-        file(QStringLiteral("cut.jpg"), whole.left(qsizetype(whole.size() * kept)));
+    const QString path = file(QStringLiteral("cut.jpg"), whole.left(qsizetype(whole.size() * kept)));
 
     PictureError error = PictureError::TooLarge;
     QVERIFY(!probePicture(path, PictureRoute::Loader, &error));
@@ -410,8 +400,8 @@ void TestPictureFile::hugeClaimsAreRefusedFromTheHeader_data()
         << "long.png" << pngClaiming(QSize(40000, 10)) << PictureRoute::Png << PictureError::TooLarge;
     // A JPEG of that size would be taken, but 8 × 8 pixels of coded data cannot
     // hold it: the file is damaged, and nothing is allocated for its claim.
-    QTest::newRow("JPEG claiming 65500 x 65500")
-        << "huge.jpg" << jpegClaiming(QSize(65500, 65500)) << PictureRoute::Loader << PictureError::Unreadable;
+    QTest::newRow("JPEG claiming 65500 x 65500") << "huge.jpg" << jpegClaiming(QSize(65500, 65500))
+                                                 << PictureRoute::Loader << PictureError::Unreadable;
 }
 
 void TestPictureFile::hugeClaimsAreRefusedFromTheHeader()
@@ -448,8 +438,8 @@ void TestPictureFile::exifOrientationIsApplied()
 
     // Stored 60 x 40, red left and blue right; orientation 6 turns it a quarter
     // clockwise, so upright it is 40 x 60, red on top and blue below.
-    const QString path = file(QStringLiteral("turned.jpg"),
-                              encode(halves(QSize(60, 40), Qt::red, Qt::blue), "jpeg"));
+    const QString path =
+        file(QStringLiteral("turned.jpg"), encode(halves(QSize(60, 40), Qt::red, Qt::blue), "jpeg"));
     {
         auto image = Exiv2::ImageFactory::open(path.toStdString());
         image->readMetadata();
@@ -511,8 +501,8 @@ void TestPictureFile::multiImageFilesGiveOnePicture_data()
     const QSize screen(8, 6);
     QTest::newRow("GIF gives its first frame")
         << "anim.gif"
-        << gif(screen, {Qt::red, Qt::blue}, {solidGifFrame(screen, 0), solidGifFrame(screen, 1)})
-        << screen << QColor(Qt::red);
+        << gif(screen, {Qt::red, Qt::blue}, {solidGifFrame(screen, 0), solidGifFrame(screen, 1)}) << screen
+        << QColor(Qt::red);
 
     QImage small(16, 16, QImage::Format_RGB32);
     small.fill(Qt::red);
@@ -548,14 +538,13 @@ void TestPictureFile::decodesAtTheSizeNeeded_data()
     QTest::addColumn<QSize>("expected");
 
     // 3000 x 2000 in 240 x 155: the height ratio wins, 232.5 x 155.
-    QTest::newRow("large JPEG into a slot") << "big.jpg" << QSize(3000, 2000) << QSize(240, 155)
-                                            << QSize(232, 155);
-    QTest::newRow("large PNG into a slot") << "big.png" << QSize(3000, 2000) << QSize(240, 155)
-                                           << QSize(232, 155);
-    QTest::newRow("portrait JPEG") << "tall.jpg" << QSize(1200, 1600) << QSize(240, 155)
-                                   << QSize(116, 155);
-    QTest::newRow("icon enlarged into a slot") << "icon.bmp" << QSize(32, 32) << QSize(240, 155)
-                                               << QSize(155, 155);
+    QTest::newRow("large JPEG into a slot")
+        << "big.jpg" << QSize(3000, 2000) << QSize(240, 155) << QSize(232, 155);
+    QTest::newRow("large PNG into a slot")
+        << "big.png" << QSize(3000, 2000) << QSize(240, 155) << QSize(232, 155);
+    QTest::newRow("portrait JPEG") << "tall.jpg" << QSize(1200, 1600) << QSize(240, 155) << QSize(116, 155);
+    QTest::newRow("icon enlarged into a slot")
+        << "icon.bmp" << QSize(32, 32) << QSize(240, 155) << QSize(155, 155);
 }
 
 void TestPictureFile::decodesAtTheSizeNeeded()
@@ -565,7 +554,8 @@ void TestPictureFile::decodesAtTheSizeNeeded()
     QFETCH(QSize, bound);
     QFETCH(QSize, expected);
 
-    const QByteArray format = QFileInfo(name).suffix() == "jpg" ? "jpeg" : QFileInfo(name).suffix().toLatin1();
+    const QByteArray format =
+        QFileInfo(name).suffix() == "jpg" ? "jpeg" : QFileInfo(name).suffix().toLatin1();
     const QString path = file(name, encode(halves(natural, Qt::red, Qt::blue), format.constData()));
     const QImage image = decodePicture(path, routeForName(name), bound);
     // Half pixels may round either way.
@@ -624,22 +614,22 @@ void TestPictureFile::palettePicturesKeepTheirColours_data()
         << test::paletteBmp(size, 1, {qRgb(0, 0, 255), qRgb(255, 0, 0)}, solid(1)) << red << red;
     QTest::newRow("1-bit palette PNG, red and blue")
         << test::palettePng(size, 1, {qRgb(255, 0, 0), qRgb(0, 0, 255)}, leftAndRight(0, 1)) << red << blue;
-    QTest::newRow("2-bit palette PNG")
-        << test::palettePng(size, 2, {qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(9, 9, 9), qRgb(255, 0, 0)},
-                            leftAndRight(3, 1))
-        << red << blue;
+    QTest::newRow("2-bit palette PNG") << test::palettePng(
+        size, 2, {qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(9, 9, 9), qRgb(255, 0, 0)}, leftAndRight(3, 1))
+                                       << red << blue;
     QTest::newRow("4-bit palette PNG") << test::palettePng(size, 4, palette16, leftAndRight(9, 14))
                                        << QColor(palette16[9]) << QColor(palette16[14]);
     QTest::newRow("8-bit palette PNG") << test::palettePng(size, 8, palette256, leftAndRight(200, 37))
                                        << QColor(255, 128, 0) << QColor(0, 128, 128);
     QTest::newRow("1-bit palette PNG with a transparent entry")
-        << test::palettePng(size, 1, {qRgb(255, 0, 0), qRgba(0, 0, 255, 0)}, leftAndRight(0, 1)) << red << white;
+        << test::palettePng(size, 1, {qRgb(255, 0, 0), qRgba(0, 0, 255, 0)}, leftAndRight(0, 1)) << red
+        << white;
     QTest::newRow("4-bit palette PNG with a transparent entry")
         << test::palettePng(size, 4, clear16, leftAndRight(3, 5)) << red << white;
-    QTest::newRow("4-bit BMP") << test::paletteBmp(size, 4, palette16, leftAndRight(9, 14)) << QColor(palette16[9])
-                               << QColor(palette16[14]);
-    QTest::newRow("8-bit BMP") << test::paletteBmp(size, 8, palette256, leftAndRight(200, 37)) << QColor(255, 128, 0)
-                               << QColor(0, 128, 128);
+    QTest::newRow("4-bit BMP") << test::paletteBmp(size, 4, palette16, leftAndRight(9, 14))
+                               << QColor(palette16[9]) << QColor(palette16[14]);
+    QTest::newRow("8-bit BMP") << test::paletteBmp(size, 8, palette256, leftAndRight(200, 37))
+                               << QColor(255, 128, 0) << QColor(0, 128, 128);
 }
 
 void TestPictureFile::palettePicturesKeepTheirColours()
@@ -663,7 +653,9 @@ void TestPictureFile::palettePicturesKeepTheirColours()
             const QColor expected = x < middle ? left : right;
             if (image.pixelColor(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
-                                     .arg(x).arg(y).arg(image.pixelColor(x, y).name(), expected.name())));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(image.pixelColor(x, y).name(), expected.name())));
         }
     }
 }
@@ -676,13 +668,18 @@ void TestPictureFile::bigJpegsDecodeAtTheSizeShown_data()
 
     // Plain ordinary JPEG files of 3 MB or less, decoded into a slot and onto a
     // full screen: their decoder reads them at 1/8 of their size, 12 MB.
-    QTest::newRow("200 MP phone photo in a slot") << QSize(16320, 12240) << QSize(400, 300) << QSize(400, 300);
-    QTest::newRow("200 MP phone photo full screen") << QSize(16320, 12240) << QSize(1920, 1080) << QSize(1440, 1080);
-    QTest::newRow("40000 x 5000 panorama in a slot") << QSize(40000, 5000) << QSize(400, 300) << QSize(400, 50);
-    QTest::newRow("40000 x 5000 panorama full screen") << QSize(40000, 5000) << QSize(1920, 1080) << QSize(1920, 240);
+    QTest::newRow("200 MP phone photo in a slot")
+        << QSize(16320, 12240) << QSize(400, 300) << QSize(400, 300);
+    QTest::newRow("200 MP phone photo full screen")
+        << QSize(16320, 12240) << QSize(1920, 1080) << QSize(1440, 1080);
+    QTest::newRow("40000 x 5000 panorama in a slot")
+        << QSize(40000, 5000) << QSize(400, 300) << QSize(400, 50);
+    QTest::newRow("40000 x 5000 panorama full screen")
+        << QSize(40000, 5000) << QSize(1920, 1080) << QSize(1920, 240);
     // libjpeg reads and writes up to 65500 pixels a side, a little short of the
     // 65535 the frame header could hold.
-    QTest::newRow("65500 wide, as wide as JPEG goes") << QSize(65500, 2000) << QSize(400, 300) << QSize(400, 12);
+    QTest::newRow("65500 wide, as wide as JPEG goes")
+        << QSize(65500, 2000) << QSize(400, 300) << QSize(400, 12);
 }
 
 void TestPictureFile::bigJpegsDecodeAtTheSizeShown()
@@ -690,7 +687,8 @@ void TestPictureFile::bigJpegsDecodeAtTheSizeShown()
     QFETCH(QSize, natural);
     QFETCH(QSize, bound);
     QFETCH(QSize, expected);
-    const QString path = m_home.file(QStringLiteral("big-%1x%2.jpg").arg(natural.width()).arg(natural.height()));
+    const QString path =
+        m_home.file(QStringLiteral("big-%1x%2.jpg").arg(natural.width()).arg(natural.height()));
     if (!QFile::exists(path))
         test::writeHalvesJpeg(path, natural, Qt::red, Qt::blue);
 

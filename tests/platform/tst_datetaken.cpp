@@ -94,32 +94,35 @@ void TestDateTaken::recordedTimeComesBackAfterNineHours_data()
 
     // The shell's value 20:00 on the last day of the year becomes 05:00 on the
     // first day of the next year; that shell value belongs to a photo taken then.
-    QTest::newRow("year end")
-        << QByteArray() << QByteArray("2024:01:01 05:00:00") << QByteArray()
-        << "2023/12/31 20:00:00" << "2024/01/01 5:00:00";
+    QTest::newRow("year end") << QByteArray() << QByteArray("2024:01:01 05:00:00") << QByteArray()
+                              << "2023/12/31 20:00:00"
+                              << "2024/01/01 5:00:00";
     QTest::newRow("taken on new year's eve")
-        << QByteArray() << QByteArray("2023:12:31 20:00:00") << QByteArray()
-        << "2023/12/31 11:00:00" << "2023/12/31 20:00:00";
+        << QByteArray() << QByteArray("2023:12:31 20:00:00") << QByteArray() << "2023/12/31 11:00:00"
+        << "2023/12/31 20:00:00";
     QTest::newRow("year end in New York")
         << QByteArray("America/New_York") << QByteArray("2024:01:01 05:00:00") << QByteArray()
-        << "2023/12/31 20:00:00" << "2024/01/01 5:00:00";
-    QTest::newRow("year end in Tokyo")
-        << QByteArray("Asia/Tokyo") << QByteArray("2024:01:01 05:00:00") << QByteArray()
-        << "2023/12/31 20:00:00" << "2024/01/01 5:00:00";
+        << "2023/12/31 20:00:00"
+        << "2024/01/01 5:00:00";
+    QTest::newRow("year end in Tokyo") << QByteArray("Asia/Tokyo") << QByteArray("2024:01:01 05:00:00")
+                                       << QByteArray() << "2023/12/31 20:00:00"
+                                       << "2024/01/01 5:00:00";
     // 02:30 on that day does not exist in New York; the recorded time must
     // still come back as it was written.
     QTest::newRow("inside New York's spring-forward gap")
         << QByteArray("America/New_York") << QByteArray("2024:03:10 11:30:00") << QByteArray()
-        << "2024/03/10 2:30:00" << "2024/03/10 11:30:00";
+        << "2024/03/10 2:30:00"
+        << "2024/03/10 11:30:00";
     QTest::newRow("only the digitized date")
-        << QByteArray() << QByteArray() << QByteArray("2019:07:04 09:08:07")
-        << "2019/07/04 0:08:07" << "2019/07/04 9:08:07";
-    QTest::newRow("original wins over digitized")
-        << QByteArray() << QByteArray("2020:02:29 12:00:00") << QByteArray("2021:01:01 00:00:00")
-        << "2020/02/29 3:00:00" << "2020/02/29 12:00:00";
+        << QByteArray() << QByteArray() << QByteArray("2019:07:04 09:08:07") << "2019/07/04 0:08:07"
+        << "2019/07/04 9:08:07";
+    QTest::newRow("original wins over digitized") << QByteArray() << QByteArray("2020:02:29 12:00:00")
+                                                  << QByteArray("2021:01:01 00:00:00") << "2020/02/29 3:00:00"
+                                                  << "2020/02/29 12:00:00";
     QTest::newRow("camera without a clock: zeros, then digitized")
         << QByteArray() << QByteArray("0000:00:00 00:00:00") << QByteArray("2019:07:04 09:08:07")
-        << "2019/07/04 0:08:07" << "2019/07/04 9:08:07";
+        << "2019/07/04 0:08:07"
+        << "2019/07/04 9:08:07";
 }
 
 void TestDateTaken::recordedTimeComesBackAfterNineHours()
@@ -132,8 +135,7 @@ void TestDateTaken::recordedTimeComesBackAfterNineHours()
 
     const QString path = m_home.file(QStringLiteral("写真.jpg"));
     rumika::test::writeFile(path, jpeg());
-    writeExif(path, {{"Exif.Photo.DateTimeOriginal", original},
-                     {"Exif.Photo.DateTimeDigitized", digitized}});
+    writeExif(path, {{"Exif.Photo.DateTimeOriginal", original}, {"Exif.Photo.DateTimeDigitized", digitized}});
 
     const TimeZone timeZone(zone);
     const std::optional<QDateTime> taken = shellDateTaken(path);

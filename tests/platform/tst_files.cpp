@@ -44,9 +44,15 @@ private Q_SLOTS:
 
         bool written = true;
         switch (writer) {
-        case 0: written = writeFileReplacing(target, "new"); break;
-        case 1: written = writeTextFile(target, {QStringLiteral("new")}); break;
-        case 2: written = copyFileReplacing(source, target); break;
+        case 0:
+            written = writeFileReplacing(target, "new");
+            break;
+        case 1:
+            written = writeTextFile(target, {QStringLiteral("new")});
+            break;
+        case 2:
+            written = copyFileReplacing(source, target);
+            break;
         }
         QVERIFY(!written);
         QCOMPARE(readFile(target), old);

@@ -23,8 +23,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dataFolder"); // relative to the home folder
         QTest::newRow("no file") << "-" << true << "deva_Data/";
         QTest::newRow("existing folder") << "%1/Photos/\r\n" << true << "Photos/deva_Data/";
-        QTest::newRow("quoted, with more fields") << "\"%1/Photos/\",other\r\nnext line\r\n" << true
-                                                  << "Photos/deva_Data/";
+        QTest::newRow("quoted, with more fields") << "\"%1/Photos/\",other\r\nnext line\r\n"
+                                                  << true << "Photos/deva_Data/";
         QTest::newRow("leading blanks") << "   %1/Photos/\r\n" << true << "Photos/deva_Data/";
         QTest::newRow("missing folder") << "%1/Photos/\r\n" << false << "deva_Data/";
         QTest::newRow("empty file") << "" << true << "deva_Data/";

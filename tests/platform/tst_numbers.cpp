@@ -86,7 +86,8 @@ void TestNumbers::roundHalfEven_data()
     QTest::newRow("-3.5") << -3.5 << -4LL;
     QTest::newRow("4.5") << 4.5 << 4LL;
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0LL;
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << std::numeric_limits<long long>::max();
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity()
+                              << std::numeric_limits<long long>::max();
 }
 
 void TestNumbers::roundHalfEven()

@@ -70,7 +70,9 @@ void TestTextCodec::unencodableBecomesQuestionMark_data()
     QTest::newRow("emoji") << QStringLiteral("海\U0001F30Aへ") << QByteArray("\x8A\x43?\x82\xD6");
     QTest::newRow("two emoji") << QStringLiteral("\U0001F600\U0001F600") << QByteArray("??");
     QTest::newRow("hangul") << QStringLiteral("a한b") << QByteArray("a?b");
-    QTest::newRow("tag characters") << (QStringLiteral("a") + QString::fromUcs4(U"\U000E0041") + QStringLiteral("b")) << QByteArray("a?b");
+    QTest::newRow("tag characters") << (QStringLiteral("a") + QString::fromUcs4(U"\U000E0041")
+                                        + QStringLiteral("b"))
+                                    << QByteArray("a?b");
     QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
                                     << QByteArray("a?b");
 }
@@ -89,11 +91,15 @@ void TestTextCodec::invalidBytesDecodeToReplacement_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     const QChar r = QChar::ReplacementCharacter;
-    QTest::newRow("undefined single bytes") << QByteArray("a\x80\xA0\xFD\xFF") << QStringLiteral("a") + QString(4, r);
+    QTest::newRow("undefined single bytes")
+        << QByteArray("a\x80\xA0\xFD\xFF") << QStringLiteral("a") + QString(4, r);
     QTest::newRow("lead byte at the end") << QByteArray("a\x82") << QStringLiteral("a") + r;
     // A broken lead byte must not swallow the line end after it.
-    QTest::newRow("lead byte before line end") << QByteArray("\x82\r\nb") << QString(r + QStringLiteral("\r\nb"));
-    QTest::newRow("bad trail byte") << QByteArray("\x81\x7F" "x") << QString(r + QStringLiteral("\x7Fx"));
+    QTest::newRow("lead byte before line end")
+        << QByteArray("\x82\r\nb") << QString(r + QStringLiteral("\r\nb"));
+    QTest::newRow("bad trail byte") << QByteArray("\x81\x7F"
+                                                  "x")
+                                    << QString(r + QStringLiteral("\x7Fx"));
     QTest::newRow("valid after invalid") << QByteArray("\xFF\x82\xA0") << QString(r + QStringLiteral("あ"));
 }
 

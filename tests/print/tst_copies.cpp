@@ -74,11 +74,16 @@ void TestCopies::atClose_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("full-width digit") << QStringLiteral("３") << "3";
     QTest::newRow("full-width digits") << QStringLiteral("１２") << "12";
-    QTest::newRow("empty") << "" << "1";
-    QTest::newRow("zero") << "0" << "1";
-    QTest::newRow("below one") << "0.5" << "1";
-    QTest::newRow("a fraction stays") << "1.5" << "1.5";
-    QTest::newRow("not a number") << "abc" << "1";
+    QTest::newRow("empty") << ""
+                           << "1";
+    QTest::newRow("zero") << "0"
+                          << "1";
+    QTest::newRow("below one") << "0.5"
+                               << "1";
+    QTest::newRow("a fraction stays") << "1.5"
+                                      << "1.5";
+    QTest::newRow("not a number") << "abc"
+                                  << "1";
     QTest::newRow("full-width blank and digit") << QStringLiteral("　２") << " 2";
     QTest::newRow("kanji has no narrow form") << QStringLiteral("２部") << QStringLiteral("2部");
     QTest::newRow("katakana narrowed, voiced ones split")

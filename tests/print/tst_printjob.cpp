@@ -17,10 +17,13 @@ namespace {
 
 const QString Font = QStringLiteral("IPAPGothic");
 using Outcome = PrintReport::Outcome;
-constexpr double W = 200;   // printable width of the recording canvas
+constexpr double W = 200; // printable width of the recording canvas
 constexpr double H = 287;
 
-QList<int> pageList(std::initializer_list<int> pages) { return QList<int>(pages); }
+QList<int> pageList(std::initializer_list<int> pages)
+{
+    return QList<int>(pages);
+}
 
 // Which page each sheet shows: every content page of these tests has the page
 // title "page N", the first text drawn on its sheet.
@@ -52,7 +55,10 @@ double lineHeightAt(double points)
 }
 
 // Pictures are placed in single precision, as on screen: compare to a micrometre.
-bool near(double a, double b) { return std::abs(a - b) < 1e-3; }
+bool near(double a, double b)
+{
+    return std::abs(a - b) < 1e-3;
+}
 bool near(const QRectF &a, const QRectF &b)
 {
     return near(a.left(), b.left()) && near(a.top(), b.top()) && near(a.width(), b.width())

@@ -19,8 +19,8 @@ QString run(const QString &program, const QStringList &arguments)
     if (!process.waitForFinished(20000))
         return program + QStringLiteral(" did not run");
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString::fromLocal8Bit(process.readAllStandardError()).trimmed() + QStringLiteral(" (") + program
-               + QLatin1Char(')');
+        return QString::fromLocal8Bit(process.readAllStandardError()).trimmed() + QStringLiteral(" (")
+            + program + QLatin1Char(')');
     return QString();
 }
 
@@ -51,8 +51,7 @@ void FullDisk::fill()
     // Large writes first, then single bytes for the last partly filled block.
     for (const size_t size : {size_t(64 * 1024), size_t(1)}) {
         const QByteArray chunk(qsizetype(size), 'x');
-        while (::write(fd, chunk.constData(), size) == ssize_t(size)) {
-        }
+        while (::write(fd, chunk.constData(), size) == ssize_t(size)) { }
     }
     ::close(fd);
 }

@@ -53,7 +53,10 @@ void RecordingCanvas::end()
         m_ended = true;
 }
 
-void RecordingCanvas::setFontName(const QString &name) { m_font.setFamily(name); }
+void RecordingCanvas::setFontName(const QString &name)
+{
+    m_font.setFamily(name);
+}
 
 void RecordingCanvas::setFontSize(double points)
 {
@@ -61,7 +64,10 @@ void RecordingCanvas::setFontSize(double points)
         m_font.setPointSizeF(points);
 }
 
-double RecordingCanvas::fontSize() const { return m_font.pointSizeF(); }
+double RecordingCanvas::fontSize() const
+{
+    return m_font.pointSizeF();
+}
 
 QSizeF RecordingCanvas::textExtent(const QString &text) const
 {

@@ -23,7 +23,7 @@ public:
     struct Image
     {
         QRectF rect;
-        QSize size;      // the pixel size of the image handed over
+        QSize size; // the pixel size of the image handed over
     };
     struct Sheet
     {
@@ -64,7 +64,7 @@ private:
 
     QSizeF m_printable;
     double m_dpi;
-    QImage m_device;      // carries the resolution text is measured at
+    QImage m_device; // carries the resolution text is measured at
     QFont m_font;
     QList<Sheet> m_sheets;
     bool m_broken = false;

@@ -8,7 +8,7 @@
 namespace rumika::test {
 
 namespace {
-const char *const Variables[6] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+const char *const Variables[6] = {"HOME",           "XDG_DATA_HOME",   "XDG_CONFIG_HOME",
                                   "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS"};
 }
 
@@ -37,8 +37,14 @@ TestHome::~TestHome()
     }
 }
 
-QString TestHome::path() const { return m_dir.path(); }
-QString TestHome::file(const QString &relative) const { return m_dir.path() + "/" + relative; }
+QString TestHome::path() const
+{
+    return m_dir.path();
+}
+QString TestHome::file(const QString &relative) const
+{
+    return m_dir.path() + "/" + relative;
+}
 
 QString fixture(const QString &name)
 {

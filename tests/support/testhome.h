@@ -16,7 +16,7 @@ public:
     TestHome(const TestHome &) = delete;
     TestHome &operator=(const TestHome &) = delete;
 
-    QString path() const;                       // the home folder, without trailing "/"
+    QString path() const;                        // the home folder, without trailing "/"
     QString file(const QString &relative) const; // path() + "/" + relative
 
 private:

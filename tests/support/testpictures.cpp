@@ -35,7 +35,8 @@ QByteArray writePicture(const QString &path, const QImage &image, const char *fo
         // Qt reads GIF but does not write it: ImageMagick makes the file.
         const QString png = path + QStringLiteral(".source.png");
         writePicture(png, image, "png");
-        const int status = QProcess::execute(QStringLiteral("/usr/bin/convert"), {png, QStringLiteral("gif:") + path});
+        const int status =
+            QProcess::execute(QStringLiteral("/usr/bin/convert"), {png, QStringLiteral("gif:") + path});
         QFile::remove(png);
         if (status != 0)
             qFatal("cannot write %s with ImageMagick's convert", qPrintable(path));
@@ -96,8 +97,7 @@ QByteArray jpegClaiming(QByteArray jpeg, QSize claimed)
     qFatal("no frame header in the JPEG");
 }
 
-QByteArray palettePng(QSize size, int bitDepth, const QList<QRgb> &palette,
-                      const PaletteIndexAt &indexAt)
+QByteArray palettePng(QSize size, int bitDepth, const QList<QRgb> &palette, const PaletteIndexAt &indexAt)
 {
     const auto chunk = [](const char *type, const QByteArray &data) {
         QByteArray bytes(4, '\0');
@@ -138,8 +138,7 @@ QByteArray palettePng(QSize size, int bitDepth, const QList<QRgb> &palette,
     return png + chunk("IDAT", qCompress(rows, 9).mid(4)) + chunk("IEND", QByteArray());
 }
 
-QByteArray paletteBmp(QSize size, int bitDepth, const QList<QRgb> &palette,
-                      const PaletteIndexAt &indexAt)
+QByteArray paletteBmp(QSize size, int bitDepth, const QList<QRgb> &palette, const PaletteIndexAt &indexAt)
 {
     const int stride = (size.width() * bitDepth + 31) / 32 * 4;
     const int pixelsAt = 14 + 40 + 4 * int(palette.size());
