@@ -9,7 +9,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth x11-apps xdotool imagemagick poppler-utils
   cups cups-client printer-driver-cups-pdf
-  chromium
+  chromium clang-format
 )
 
 # Installs the packages that are missing; apt's lists are refreshed only when
