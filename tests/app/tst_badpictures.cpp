@@ -50,22 +50,6 @@ enum class Outcome {
 
 const char *const Formats[] = {"bmp", "jpg", "gif", "ico", "png"};
 
-// Smooth colours with sharp edges: JPEG gets real entropy data, PNG and GIF
-// something to compress.
-QImage detailedImage()
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 160, 120);
-    gradient.setColorAt(0, Qt::darkBlue);
-    gradient.setColorAt(1, Qt::yellow);
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 40; ++i)
-        painter.fillRect(QRect((i * 37) % 150, (i * 53) % 110, 10, 8),
-                         QColor::fromHsv((i * 47) % 360, 220, 230));
-    return image;
-}
-
 // A BMP whose information header claims another size.
 QByteArray bmpClaiming(QByteArray bytes, qint32 width, qint32 height)
 {
@@ -114,7 +98,7 @@ private:
 
 void BadPicturesTest::initTestCase()
 {
-    const QImage image = detailedImage();
+    const QImage image = detailedImage(QSize(160, 120));
     for (const char *format : Formats) {
         // GIF goes through ImageMagick's convert (/usr/bin/convert).
         m_good[format] =

@@ -15,13 +15,13 @@ using namespace rumika::test;
 
 namespace {
 
-// A one-album-mode album "旅行" with a comment in its first slot.
-QString writeAlbum(const TestHome &home)
+// A one-album-mode album "旅行", with a comment in its first slot or empty.
+QString writeAlbum(const TestHome &home, bool content = true)
 {
     const QString album = home.file(QStringLiteral("deva_Data/旅行"));
     QStringList lines = {QStringLiteral("Ver10"), QStringLiteral("8"), QStringLiteral("IPAPGothic")};
     for (int s = 0; s < 30; ++s)
-        lines << (s == 0 ? QStringLiteral("海辺で") : QString()) << QStringLiteral("[End]");
+        lines << (content && s == 0 ? QStringLiteral("海辺で") : QString()) << QStringLiteral("[End]");
     for (int s = 0; s < 30; ++s)
         lines << QStringLiteral("%#$#$%");
     for (int i = 0; i < 5; ++i)
@@ -30,6 +30,15 @@ QString writeAlbum(const TestHome &home)
     if (!writeTextFile(album, lines))
         qWarning("album not written");
     return album;
+}
+
+// Starts the real program on the album "旅行", on the offscreen platform.
+void startProgram(QProcess &program)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(RUMIKA_PROGRAM), {QStringLiteral("旅行")});
 }
 
 bool anyContains(const QStringList &texts, const QString &part)
@@ -63,23 +72,11 @@ private Q_SLOTS:
         QFETCH(int, signal);
         QFETCH(bool, content);
         TestHome home;
-        const QString album = home.file(QStringLiteral("deva_Data/旅行"));
-        QStringList lines = {QStringLiteral("Ver10"), QStringLiteral("8"), QStringLiteral("IPAPGothic")};
-        for (int s = 0; s < 30; ++s)
-            lines << (content && s == 0 ? QStringLiteral("海辺で") : QString()) << QStringLiteral("[End]");
-        for (int s = 0; s < 30; ++s)
-            lines << QStringLiteral("%#$#$%");
-        for (int i = 0; i < 5; ++i)
-            lines << QString();
-        QDir().mkpath(home.file("deva_Data/旅行.files"));
-        QVERIFY(writeTextFile(album, lines));
+        const QString album = writeAlbum(home, content);
         const QByteArray before = readFile(album);
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(RUMIKA_PROGRAM), {QStringLiteral("旅行")});
+        startProgram(program);
         QVERIFY(program.waitForStarted());
         // The program is being built once it holds its work folder; a signal
         // from then on must still end it by its own exit.
@@ -109,10 +106,7 @@ private Q_SLOTS:
         const QByteArray before = readFile(album);
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(RUMIKA_PROGRAM), {QStringLiteral("旅行")});
+        startProgram(program);
         QVERIFY(program.waitForStarted());
         // The window of this test holds the work folder, so the program takes a
         // folder of its own, named by its process, and locks it as it starts.

@@ -543,16 +543,7 @@ void TestHtmlExport::bandsWriteWhatTheWholePictureWrites()
     QFETCH(QString, kind);
 
     // Odd sides, so the last band and the last blocks are partial.
-    QImage image(643, 481, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 643, 481);
-    gradient.setColorAt(0, Qt::darkBlue);
-    gradient.setColorAt(1, Qt::yellow);
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 40; ++i)
-        painter.fillRect(QRect((i * 37) % 600, (i * 53) % 450, 30, 20),
-                         QColor::fromHsv((i * 47) % 360, 220, 230));
-    painter.end();
+    QImage image = detailedImage(QSize(643, 481));
     if (kind == "grey")
         image = image.convertToFormat(QImage::Format_Grayscale8);
     if (kind == "sRGB")

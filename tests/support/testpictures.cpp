@@ -19,6 +19,22 @@
 
 namespace rumika::test {
 
+QImage detailedImage(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, Qt::darkBlue);
+    gradient.setColorAt(1, Qt::yellow);
+    painter.fillRect(image.rect(), gradient);
+    const QSize block(std::max(size.width() / 16, 2), std::max(size.height() / 15, 2));
+    for (int i = 0; i < 40; ++i)
+        painter.fillRect(QRect((i * 37) % (size.width() - block.width()),
+                               (i * 53) % (size.height() - block.height()), block.width(), block.height()),
+                         QColor::fromHsv((i * 47) % 360, 220, 230));
+    return image;
+}
+
 QImage twoColourImage(QSize size, QColor left, QColor right)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -13,6 +13,9 @@ namespace rumika::test {
 // A picture whose left half is `left` and right half `right`, so a test can tell
 // which way up it is shown.
 QImage twoColourImage(QSize size, QColor left = Qt::red, QColor right = Qt::blue);
+// A gradient with small coloured blocks strewn over it: detail that an encoder
+// or a scaler cannot hide behind flat colour.
+QImage detailedImage(QSize size);
 
 // Writes an image in the given format ("jpg", "png", "bmp", "gif", "ico") and
 // returns the file's bytes.
