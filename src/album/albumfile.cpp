@@ -115,6 +115,11 @@ QStringList commentBlockLines(const QString &comment)
 
 QByteArray writeAlbumFile(const AlbumFileData &data, bool *replaced)
 {
+    return cp932::encodeLines(albumFileLines(data), replaced);
+}
+
+QStringList albumFileLines(const AlbumFileData &data)
+{
     QStringList lines;
     lines.append(Version);
     lines.append(plainValueLine(data.fontSize));
@@ -126,15 +131,19 @@ QByteArray writeAlbumFile(const AlbumFileData &data, bool *replaced)
         lines.append(albumescape::Marker + albumescape::escapeCommas(singleLine(title)));
     for (int i = 0; i < TrailingEmptyLines; ++i)
         lines.append(QString());
-    return cp932::encodeLines(lines, replaced);
+    return lines;
 }
 
 AlbumFileReadResult readAlbumFile(const QByteArray &bytes)
 {
+    return readAlbumText(cp932::decode(bytes));
+}
+
+AlbumFileReadResult readAlbumText(const QString &text)
+{
     AlbumFileReadResult result;
     AlbumFileData &data = result.data;
 
-    const QString text = cp932::decode(bytes);
     ValueReader reader(text);
     // Every read below stops at the first value that is missing: what was read
     // stays, the rest stays empty, and the file counts as damaged. A value with

@@ -38,5 +38,8 @@ QStringList commentBlockLines(const QString &comment);
 
 QByteArray writeAlbumFile(const AlbumFileData &data, bool *replaced = nullptr);
 AlbumFileReadResult readAlbumFile(const QByteArray &bytes);
+// The same format as text, before it is encoded: every character kept.
+QStringList albumFileLines(const AlbumFileData &data);
+AlbumFileReadResult readAlbumText(const QString &text);
 
 } // namespace rumika

@@ -136,6 +136,18 @@ QString widenAlbumName(const QString &name)
     return wide;
 }
 
+AlbumFileData fileDataOf(const Album &album)
+{
+    AlbumFileData data;
+    data.fontSize = QString::number(album.fontSize());
+    data.fontName = album.fontName();
+    for (int s = 0; s < SlotCount; ++s) {
+        data.comments[s] = album.comment(s);
+        data.titles[s] = album.slotTitle(s);
+    }
+    return data;
+}
+
 AlbumStore::AlbumStore(const Context &context)
     : m_context(context)
 {
@@ -255,13 +267,7 @@ SaveReport AlbumStore::save()
         }
     }
 
-    AlbumFileData data;
-    data.fontSize = QString::number(album.fontSize());
-    data.fontName = album.fontName();
-    for (int s = 0; s < SlotCount; ++s) {
-        data.comments[s] = album.comment(s);
-        data.titles[s] = album.slotTitle(s);
-    }
+    const AlbumFileData data = fileDataOf(album);
     bool replaced = false;
     const QByteArray bytes = writeAlbumFile(data, &replaced);
 

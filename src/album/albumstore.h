@@ -1,5 +1,7 @@
 #pragma once
 
+#include "album/albumfile.h"
+
 #include <QString>
 #include <functional>
 
@@ -40,6 +42,9 @@ struct LoadReport
 // per slot picture. It works on the album model and the work pictures, asks
 // nothing and says nothing: each save and open returns a report, which the
 // window turns into its messages.
+// What the album file holds of the album: its font and its slots' texts.
+AlbumFileData fileDataOf(const Album &album);
+
 class AlbumStore
 {
 public:

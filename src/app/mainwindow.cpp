@@ -2,6 +2,7 @@
 
 #include "app/albumpanel.h"
 #include "album/albumstore.h"
+#include "album/recovery.h"
 #include "album/workfiles.h"
 #include "platform/homepage.h"
 #include "app/toolbuttons.h"
@@ -24,6 +25,9 @@
 #include "app/slotactions.h"
 #include "app/slotframe.h"
 #include "pictures/slotgeometry.h"
+#include "pictures/picturefile.h"
+#include "pictures/slotpictureloader.h"
+#include "platform/datetaken.h"
 #include "platform/prompts.h"
 #include "platform/translation.h"
 #include "platform/units.h"
@@ -32,6 +36,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +44,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 
 namespace rumika {
@@ -104,7 +110,13 @@ void MainWindow::startUp()
     m_workLock = std::make_unique<WorkFolderLock>(m_folders.workFolder);
     m_folders.pictureFolder = m_workLock->pictureFolder();
     m_album.setEdited(false);
-    clearWorkFiles(m_folders.pictureFolder);
+    // Before anything else: an album whose edits outlived an end that was not
+    // ordinary. Clearing the work pictures and the abandoned folders waits for
+    // the answer, since the copy's pictures lie among them.
+    const std::optional<RecoveryCopy> recovered = takeRecoveryCopy();
+    m_workLock->removeAbandonedFolders(RecoveryFileName);
+    if (!recovered)
+        clearWorkFiles(m_folders.pictureFolder);
 
     setWindowTitle(MainCaption);
     const QRect restored = units::twipsToPx(0, 0, 10950, 7740);
@@ -140,10 +152,13 @@ void MainWindow::startUp()
                                             .arg(name),
                                         PromptIcon::Critical, PromptButtons::Ok, PromptAnswer::Ok,
                                         MainCaption});
-        } else if (m_store->exists(name)) {
+        } else if (!recovered && m_store->exists(name)) {
             tellLoad(*m_environment.prompts, m_store->load());
         }
     }
+    if (recovered)
+        restoreRecoveryCopy(*recovered);
+    setupRecoveryCopy();
 
     // Keys typed before the user clicks into a box go nowhere, rather than into
     // the first page title that the tab order would give the focus to.
@@ -811,8 +826,124 @@ bool MainWindow::runExit(bool userPresent)
         if (answer != PromptAnswer::Yes)
             return false;
     }
+    if (m_recoveryTimer)
+        m_recoveryTimer->stop();
+    if (m_album.isEdited() && !userPresent) {
+        // Edits that the session's end could not save, or had nobody to ask
+        // about, stay with their work pictures for the next start to offer.
+        writeRecoveryCopy(m_folders.pictureFolder, m_album, QDateTime::currentDateTime());
+        return true;
+    }
+    removeRecoveryCopy(m_folders.pictureFolder);
     clearWorkFiles(m_folders.pictureFolder);
     return true;
+}
+
+std::optional<RecoveryCopy> MainWindow::takeRecoveryCopy()
+{
+    // This program's own folder holds a copy when the program that held it
+    // before ended abnormally; the private folders of programs that did so may
+    // hold theirs. The newest is offered; in the one-album mode only a copy of
+    // that album is.
+    std::optional<RecoveryCopy> newest;
+    for (const QString &folder : QStringList{m_folders.pictureFolder} + m_workLock->abandonedFolders()) {
+        std::optional<RecoveryCopy> copy = readRecoveryCopy(folder);
+        if (!copy || (fixedAlbumMode() && copy->name != m_environment.albumNameArgument))
+            continue;
+        if (!newest || copy->when > newest->when)
+            newest = std::move(copy);
+    }
+    if (!newest) {
+        keepOtherAlbumsCopyAside();
+        return std::nullopt;
+    }
+    const QString name = newest->name.isEmpty() ? QStringLiteral("（名前なし）") : newest->name;
+    const PromptAnswer answer = m_environment.prompts->ask(
+        {QStringLiteral("ルミカが前回正しく終了しなかったため、保存されていない編集が残っています。\n"
+                        "%1 の時点のアルバム「%2」を復元しますか？")
+             .arg(formatDateTime(newest->when), name),
+         PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes, MainCaption});
+    removeRecoveryCopy(newest->folder);
+    if (answer != PromptAnswer::Yes) {
+        keepOtherAlbumsCopyAside();
+        return std::nullopt;
+    }
+    if (newest->folder != m_folders.pictureFolder) {
+        // The pictures come over into this program's folder, named by their slots.
+        clearWorkFiles(m_folders.pictureFolder);
+        for (int slot : std::as_const(newest->pictures))
+            QFile::rename(workPicturePath(newest->folder, slot),
+                          workPicturePath(m_folders.pictureFolder, slot));
+    }
+    return newest;
+}
+
+void MainWindow::keepOtherAlbumsCopyAside()
+{
+    // In the one-album mode a copy of another album in this program's own folder
+    // would go with the work pictures it clears: it moves, pictures and all, into
+    // a folder of its own, where a later start finds it.
+    if (!readRecoveryCopy(m_folders.pictureFolder))
+        return;
+    const QString aside = m_folders.workFolder + QStringLiteral("/instance-kept-")
+        + QString::number(QDateTime::currentMSecsSinceEpoch());
+    if (!QDir().mkpath(aside))
+        return;
+    const QStringList names = QDir(m_folders.pictureFolder).entryList(QDir::Files);
+    for (const QString &file : names) {
+        if (file == RecoveryFileName
+            || QRegularExpression(QStringLiteral("^0[0-2][0-9]$")).match(file).hasMatch())
+            QFile::rename(m_folders.pictureFolder + u'/' + file, aside + u'/' + file);
+    }
+}
+
+void MainWindow::restoreRecoveryCopy(const RecoveryCopy &copy)
+{
+    restoreRecoveredTexts(copy, m_album);
+    for (int slot : copy.pictures) {
+        const QString path = workPicturePath(m_folders.pictureFolder, slot);
+        const std::optional<SlotPictureData> picture = loadSlotPicture(
+            path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader, devicePixelRatioF());
+        if (picture)
+            m_album.setPicture(slot, picture->image, picture->naturalSize);
+    }
+    m_album.setEdited(true);
+}
+
+void MainWindow::setupRecoveryCopy()
+{
+    // Within a second of the first edit of a burst (not postponed by each key
+    // typed), the copy follows the album.
+    m_recoveryTimer = new QTimer(this);
+    m_recoveryTimer->setSingleShot(true);
+    m_recoveryTimer->setInterval(1000);
+    connect(m_recoveryTimer, &QTimer::timeout, this, &MainWindow::keepRecoveryCopy);
+    const auto changed = [this] {
+        if (!m_recoveryTimer->isActive())
+            m_recoveryTimer->start();
+    };
+    connect(&m_album, &Album::pageTitleChanged, this, changed);
+    connect(&m_album, &Album::slotTitleChanged, this, changed);
+    connect(&m_album, &Album::commentChanged, this, changed);
+    connect(&m_album, &Album::pictureChanged, this, changed);
+    connect(&m_album, &Album::fontChanged, this, changed);
+    connect(&m_album, &Album::nameChanged, this, changed);
+    connect(&m_album, &Album::editedChanged, this, changed);
+    if (m_album.isEdited())
+        keepRecoveryCopy();
+}
+
+void MainWindow::keepRecoveryCopy()
+{
+    // Page titles are never saved, so an album that has any still has
+    // something to lose.
+    bool unsaved = m_album.isEdited();
+    for (int p = 0; p < PageCount; ++p)
+        unsaved = unsaved || !m_album.pageTitle(p).isEmpty();
+    if (unsaved)
+        writeRecoveryCopy(m_folders.pictureFolder, m_album, QDateTime::currentDateTime());
+    else
+        removeRecoveryCopy(m_folders.pictureFolder);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "album/album.h"
+#include "album/recovery.h"
 #include "app/environment.h"
 #include "app/sessionprompts.h"
 #include "platform/folders.h"
@@ -15,6 +16,7 @@
 class QComboBox;
 class QLabel;
 class QScrollBar;
+class QTimer;
 
 namespace rumika {
 
@@ -98,6 +100,11 @@ protected:
 private:
     void startUp();
     void showHeldMessages();
+    std::optional<RecoveryCopy> takeRecoveryCopy();
+    void keepOtherAlbumsCopyAside();
+    void restoreRecoveryCopy(const RecoveryCopy &copy);
+    void setupRecoveryCopy();
+    void keepRecoveryCopy();
     bool runExit(bool userPresent);
     QString heldMessagesFile() const;
     void setupBanner();
@@ -132,6 +139,8 @@ private:
     // nothing waits for an answer.
     SessionPrompts m_prompts;
     bool m_ended = false;
+    // Keeps the recovery copy up to date a moment after the album changes.
+    QTimer *m_recoveryTimer = nullptr;
     Folders m_folders;
     std::unique_ptr<WorkFolderLock> m_workLock;
     Album m_album;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 namespace rumika {
 
@@ -19,10 +20,8 @@ WorkFolderLock::WorkFolderLock(const QString &workFolder)
     m_lock = std::make_unique<QLockFile>(workFolder + '/' + LockName);
     // A lock left by a program that died is taken over (QLockFile checks whether
     // its owner still runs).
-    if (m_lock->tryLock(0)) {
-        removeAbandonedFolders();
+    if (m_lock->tryLock(0))
         return;
-    }
     if (m_lock->error() != QLockFile::LockFailedError) {
         // The folder cannot hold a lock file at all: nothing to share it with.
         m_lock.reset();
@@ -48,18 +47,31 @@ WorkFolderLock::~WorkFolderLock()
     }
 }
 
-void WorkFolderLock::removeAbandonedFolders() const
+QStringList WorkFolderLock::abandonedFolders() const
 {
-    // Private folders of programs that ended without cleaning up.
+    QStringList abandoned;
     const QStringList folders =
         QDir(m_workFolder).entryList({PrivatePrefix + '*'}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : folders) {
         const QString folder = m_workFolder + '/' + name;
+        if (folder == m_pictureFolder)
+            continue;
         QLockFile owner(folder + '/' + LockName);
         if (owner.tryLock(0)) {
             owner.unlock();
-            QDir(folder).removeRecursively();
+            abandoned.append(folder);
         }
+    }
+    return abandoned;
+}
+
+void WorkFolderLock::removeAbandonedFolders(const QString &keepIfHolding) const
+{
+    if (isPrivate() || !m_lock)
+        return;
+    for (const QString &folder : abandonedFolders()) {
+        if (!QFile::exists(folder + '/' + keepIfHolding))
+            QDir(folder).removeRecursively();
     }
 }
 

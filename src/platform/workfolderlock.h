@@ -2,6 +2,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace rumika {
@@ -25,9 +26,13 @@ public:
     QString pictureFolder() const { return m_pictureFolder; }
     bool isPrivate() const { return m_pictureFolder != m_workFolder; }
 
-private:
-    void removeAbandonedFolders() const;
+    // The private folders of programs that ended without removing them.
+    QStringList abandonedFolders() const;
+    // Removes them, once the program that holds the work folder itself has looked
+    // into them; a folder that holds a file of the given name is kept.
+    void removeAbandonedFolders(const QString &keepIfHolding) const;
 
+private:
     QString m_workFolder;
     QString m_pictureFolder;
     std::unique_ptr<QLockFile> m_lock;

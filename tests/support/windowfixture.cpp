@@ -1,8 +1,12 @@
 #include "windowfixture.h"
 
+#include "album/recovery.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTest>
 
 namespace rumika::test {
@@ -31,6 +35,16 @@ void WindowFixture::start(const QString &albumNameArgument, bool show)
 }
 
 void WindowFixture::restart(const QString &albumNameArgument)
+{
+    m_window.reset();
+    QDirIterator copies(m_home.file(QStringLiteral(".local/share/rumika")), {RecoveryFileName}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    while (copies.hasNext())
+        QFile::remove(copies.next());
+    start(albumNameArgument, true);
+}
+
+void WindowFixture::restartAfterKill(const QString &albumNameArgument)
 {
     m_window.reset();
     start(albumNameArgument, true);

@@ -27,8 +27,12 @@ public:
     QString workFolder() const { return m_window->folders().pictureFolder; }
     QString dataFolder() const { return m_window->folders().dataFolder; }
 
-    // Starts the window again (a new run of the program) in the same home.
+    // Starts the window again (a new run of the program) in the same home, as
+    // after an end that left no recovery copy behind.
     void restart(const QString &albumNameArgument = QString());
+    // The same after the program was killed where it stood: its recovery copy,
+    // if it kept one, is there for the new run.
+    void restartAfterKill(const QString &albumNameArgument = QString());
     // Asks the window to close as the close box does; true when it closed.
     bool close();
 

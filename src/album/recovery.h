@@ -1,0 +1,42 @@
+#pragma once
+
+#include "album/albumfile.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace rumika {
+
+class Album;
+
+// A copy of the open album kept beside its work pictures while it holds edits
+// that are not saved (page titles are never saved, so they count too). It lets
+// those edits outlive the program being killed, crashing, losing power, or a
+// session end whose save failed; an ordinary end removes it, so one found at
+// start is the mark of an end that was not.
+struct RecoveryCopy
+{
+    QString folder;       // the folder of the work pictures it names
+    QString name;         // the album's name, empty for an album never named
+    QDateTime when;       // when it was written
+    QList<int> pictures;  // the slots that had a picture, whose work pictures lie in `folder`
+    AlbumFileData data;   // font and slot texts, as the album file holds them
+    std::array<QString, 10> pageTitles;
+};
+
+// The copy's file in a work pictures' folder.
+extern const QString RecoveryFileName;
+
+// Writes the album's copy into the folder, replacing the last one whole.
+bool writeRecoveryCopy(const QString &folder, const Album &album, const QDateTime &when);
+// The copy in the folder; nothing when there is none or it cannot be read.
+std::optional<RecoveryCopy> readRecoveryCopy(const QString &folder);
+void removeRecoveryCopy(const QString &folder);
+// Puts the copy's texts, page titles, font and name back into the album; the
+// pictures are the caller's, since showing them needs the screen's size.
+void restoreRecoveredTexts(const RecoveryCopy &copy, Album &album);
+
+} // namespace rumika
