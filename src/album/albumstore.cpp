@@ -59,7 +59,7 @@ bool replaceFile(const QString &from, const QString &to)
 }
 
 // Makes the names a folder holds (files linked, renamed or removed in it) reach
-// the disk. QSaveFile syncs a file's bytes but not its name in the folder, and
+// the disk. writeFileReplacing syncs a file's bytes but not its name in the folder, and
 // without this the order in which names reach the disk after a power cut is the
 // file system's choice. A folder that cannot be synced is passed over.
 void syncFolder(const QString &folder)
@@ -71,7 +71,7 @@ void syncFolder(const QString &folder)
     ::close(fd);
 }
 
-// QSaveFile links its finished text under "<album>.XXXXXX" and then renames it
+// writeFileReplacing links its finished text under "<album>.XXXXXX" and renames it
 // over the album file; a crash between the two leaves that name behind, and the
 // album list would show it as an album of its own. It is known by its name and
 // by holding exactly the text the journal names.

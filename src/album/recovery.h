@@ -19,11 +19,11 @@ class Album;
 // start is the mark of an end that was not.
 struct RecoveryCopy
 {
-    QString folder;       // the folder of the work pictures it names
-    QString name;         // the album's name, empty for an album never named
-    QDateTime when;       // when it was written
-    QList<int> pictures;  // the slots that had a picture, whose work pictures lie in `folder`
-    AlbumFileData data;   // font and slot texts, as the album file holds them
+    QString folder;      // the folder of the work pictures it names
+    QString name;        // the album's name, empty for an album never named
+    QDateTime when;      // when it was written
+    QList<int> pictures; // the slots that had a picture, whose work pictures lie in `folder`
+    AlbumFileData data;  // font and slot texts, as the album file holds them
     std::array<QString, 10> pageTitles;
 };
 

@@ -1,37 +1,133 @@
 #include "platform/files.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rumika {
 
 namespace {
 
-// Finishes a file written through QSaveFile. Its buffered bytes are flushed and
-// checked first: Qt 6.4's commit() reports success after a buffered write failed
-// (a full disk shows only at that flush) and renames the short file over the
-// target. On failure the temporary file is dropped and the target stays as it was.
-bool commitWholeFile(QSaveFile &file)
+// A file's new content, written beside it and put in its place whole. It is made
+// unnamed in the target's folder (a crash while it is written leaves nothing
+// behind) and synced; then it takes the target's name when there is no target
+// yet, or is linked under "<target>.XXXXXX" and renamed over it. Every step is
+// checked, the sync too: a failed sync means the bytes may
+// not survive a power cut, which is no save. (QSaveFile does the same steps, but
+// Qt 6.4 neither reports a write that fails at its last flush nor a failed sync.)
+// A file system without unnamed files gets a named temporary file instead.
+class ReplacingFile
 {
-    if (file.error() != QFileDevice::NoError || !file.flush()) {
-        file.cancelWriting(); // the temporary file goes with the QSaveFile
+public:
+    explicit ReplacingFile(const QString &target)
+        : m_target(QFile::encodeName(target))
+    {
+        const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+        m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        // Only a file system that has no unnamed files gets a named one; any
+        // other failure (a full disk, a folder that cannot be written) is one.
+        if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            m_temporary = m_target + ".XXXXXX";
+            m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+            if (m_fd < 0)
+                m_temporary.clear();
+        }
+        // The new content keeps the permissions the old file had.
+        struct stat old = {};
+        if (m_fd >= 0)
+            ::fchmod(m_fd, ::stat(m_target.constData(), &old) == 0 ? old.st_mode & 07777 : 0644);
+    }
+    ~ReplacingFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+    }
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    bool write(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    bool commit()
+    {
+        if (::fsync(m_fd) != 0)
+            return false;
+        if (m_temporary.isEmpty()) {
+            // A target that does not exist yet gets the file's name at once:
+            // linking never replaces, so nothing else can stand there meanwhile.
+            const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(m_fd);
+            if (::linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD, m_target.constData(), AT_SYMLINK_FOLLOW)
+                == 0)
+                return closeFile();
+            if (errno != EEXIST || !linkUnderTemporaryName())
+                return false;
+        }
+        if (!closeFile())
+            return false;
+        if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+            return false;
+        m_temporary.clear();
+        return true;
+    }
+
+private:
+    bool closeFile()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+    bool linkUnderTemporaryName()
+    {
+        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray name = m_target + '.';
+            for (int i = 0; i < 6; ++i)
+                name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+            if (::linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
+                == 0) {
+                m_temporary = name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
         return false;
     }
-    return file.commit();
-}
+
+    QByteArray m_target;
+    QByteArray m_temporary; // the named temporary file, while there is one
+    int m_fd = -1;
+};
 
 } // namespace
 
 bool writeFileReplacing(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return commitWholeFile(file);
+    ReplacingFile file(path);
+    return file.isOpen() && file.write(bytes.constData(), bytes.size()) && file.commit();
 }
 
 bool copyFileReplacing(const QString &from, const QString &to)
@@ -39,20 +135,18 @@ bool copyFileReplacing(const QString &from, const QString &to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
+    ReplacingFile target(to);
+    if (!target.isOpen())
         return false;
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = source.read(buffer, sizeof buffer);
         if (n == 0)
             break;
-        if (n < 0 || target.write(buffer, n) != n) {
-            target.cancelWriting();
+        if (n < 0 || !target.write(buffer, n))
             return false;
-        }
     }
-    return commitWholeFile(target);
+    return target.commit();
 }
 
 bool isPlainFileName(const QString &name)

@@ -7,7 +7,7 @@ namespace rumika {
 
 // Every file the program writes in place of another goes through these two: the
 // new content is written beside the target and takes its place only when every
-// byte of it, the last buffered ones included, reached the file.
+// byte of it reached the file and was synced to the disk.
 
 // Replaces a file's content with `bytes`, whole or not at all. False on failure.
 bool writeFileReplacing(const QString &path, const QByteArray &bytes);

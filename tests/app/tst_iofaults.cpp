@@ -1,0 +1,148 @@
+#include "album/albumstore.h"
+#include "app/albumpanel.h"
+#include "app/slotframe.h"
+#include "app/toolbuttons.h"
+#include "findwidget.h"
+#include "testpictures.h"
+#include "userinput.h"
+#include "windowfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cerrno>
+#include <dlfcn.h>
+
+using namespace rumika;
+using namespace rumika::test;
+
+namespace {
+
+// The fault injector preloaded into this test (tests/support/faultinjection.c).
+struct Injector
+{
+    void (*arm)(const char *folder, long nth, int error, int persistent) = nullptr;
+    long (*disarm)() = nullptr;
+    long (*failed)() = nullptr;
+    const char *(*firstFailed)() = nullptr;
+
+    static Injector find()
+    {
+        Injector injector;
+        injector.arm = reinterpret_cast<decltype(arm)>(dlsym(RTLD_DEFAULT, "rumika_faults_arm"));
+        injector.disarm = reinterpret_cast<decltype(disarm)>(dlsym(RTLD_DEFAULT, "rumika_faults_disarm"));
+        injector.failed = reinterpret_cast<decltype(failed)>(dlsym(RTLD_DEFAULT, "rumika_faults_failed"));
+        injector.firstFailed =
+            reinterpret_cast<decltype(firstFailed)>(dlsym(RTLD_DEFAULT, "rumika_faults_first_failed"));
+        return injector;
+    }
+    bool present() const { return arm && disarm && failed && firstFailed; }
+};
+
+QByteArray dropPicture(WindowFixture &f, int slot, QColor colour)
+{
+    const QString path = f.home().file(QStringLiteral("in/%1.png").arg(slot));
+    const QByteArray bytes = writePicture(path, twoColourImage(QSize(40, 30), colour, colour), "png");
+    if (!dropFiles(widget<SlotFrame>(f.window(), "slotFrame", slot), {path}))
+        qWarning("drop refused");
+    return bytes;
+}
+
+void saveThroughPanel(WindowFixture &f, const QString &name)
+{
+    auto *panel = widget<AlbumPanel>(f.window(), "albumPanel");
+    f.window().runCommand(Command::Save);
+    panel->nameBox()->setText(name);
+    QTest::keyClick(panel->nameBox(), Qt::Key_Return);
+}
+
+struct Fault
+{
+    int error;
+    bool persistent;
+    const char *name;
+};
+const Fault Faults[] = {{ENOSPC, false, "ENOSPC once"},
+                        {ENOSPC, true, "ENOSPC from then on"},
+                        {EIO, false, "EIO once"},
+                        {EIO, true, "EIO from then on"}};
+
+} // namespace
+
+// Every file-system call of a save made to fail in turn, with a full disk and
+// with an input/output error, once and for good: whatever fails, the album on
+// disk opens as the old one or the new one, whole; a failure is told; no
+// temporary file stays; and the program goes on.
+class IoFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyFailingCallOfASave()
+    {
+        const Injector injector = Injector::find();
+        if (!injector.present())
+            QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
+        long points = 0;
+        for (const Fault &fault : Faults) {
+            for (long nth = 1;; ++nth) {
+                WindowFixture f;
+                const QByteArray oldPicture = dropPicture(f, 0, Qt::red);
+                f.album().setSlotTitle(0, QStringLiteral("old"));
+                f.album().setName(QStringLiteral("a"));
+                QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+                const QByteArray newPicture = dropPicture(f, 1, Qt::blue);
+                f.album().setSlotTitle(0, QStringLiteral("new"));
+
+                f.prompts().answer(PromptAnswer::Yes); // overwrite
+                f.prompts().answer(PromptAnswer::Ok);  // a failure, when there is one
+                injector.arm(qPrintable(f.dataFolder()), nth, fault.error, fault.persistent);
+                saveThroughPanel(f, QStringLiteral("a"));
+                injector.disarm();
+                if (injector.failed() == 0)
+                    break; // past the save's last call: every point has been tried
+                ++points;
+                const QString call = QString::fromLatin1(injector.firstFailed());
+                const QString where =
+                    QStringLiteral("%1, call %2 (%3)").arg(QLatin1String(fault.name)).arg(nth).arg(call);
+                const bool toldFailure = f.prompts().askedTexts().join(u'|').contains(
+                    QStringLiteral("「a」を保存できませんでした"));
+                const bool saved = !f.album().isEdited();
+                QVERIFY2(saved != toldFailure, qPrintable(where));
+                // The bytes may well be on disk, but nothing says they would
+                // survive a power cut: that is no save.
+                if (call == QLatin1String("fsync") || call == QLatin1String("fdatasync"))
+                    QVERIFY2(!saved, qPrintable(where + QStringLiteral(": a failed sync taken as a save")));
+
+                // A new run opens the album: the old one or the new one, whole.
+                f.prompts().clear();
+                f.restart();
+                f.album().setName(QStringLiteral("a"));
+                const LoadReport loaded = f.window().store().load();
+                QVERIFY2(loaded.outcome == LoadReport::Outcome::Loaded && !loaded.damaged, qPrintable(where));
+                const bool isNew = f.album().slotTitle(0) == QStringLiteral("new");
+                QVERIFY2(isNew || f.album().slotTitle(0) == QStringLiteral("old"), qPrintable(where));
+                QVERIFY2(!saved || isNew, qPrintable(where + QStringLiteral(": told saved, opens old")));
+                QCOMPARE(f.album().hasPicture(1), isNew);
+                QCOMPARE(readFile(f.workFolder() + QStringLiteral("/000")), oldPicture);
+                if (isNew)
+                    QCOMPARE(readFile(f.workFolder() + QStringLiteral("/001")), newPicture);
+                // Nothing half written is left beside the album.
+                QCOMPARE(QDir(f.dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a")});
+                const QStringList pictures = QDir(f.dataFolder() + QStringLiteral("a.files"))
+                                                 .entryList(QDir::Files | QDir::Hidden);
+                const QStringList expected = isNew ? QStringList{QStringLiteral("000"), QStringLiteral("001")}
+                                                   : QStringList{QStringLiteral("000")};
+                QVERIFY2(pictures == expected, qPrintable(where + u' ' + pictures.join(u',')));
+                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+            }
+        }
+        qInfo("save: %ld failing calls tried, each left a whole album", points);
+        QVERIFY(points > 0);
+    }
+};
+
+QTEST_MAIN(IoFaultsTest)
+#include "tst_iofaults.moc"
