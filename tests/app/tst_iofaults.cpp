@@ -130,9 +130,10 @@ private Q_SLOTS:
                 if (isNew)
                     QCOMPARE(readFile(f.workFolder() + QStringLiteral("/001")), newPicture);
                 // Nothing half written is left beside the album.
-                QCOMPARE(QDir(f.dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a")});
-                const QStringList pictures = QDir(f.dataFolder() + QStringLiteral("a.files"))
-                                                 .entryList(QDir::Files | QDir::Hidden);
+                QCOMPARE(QDir(f.dataFolder()).entryList(QDir::Files | QDir::Hidden),
+                         QStringList{QStringLiteral("a")});
+                const QStringList pictures =
+                    QDir(f.dataFolder() + QStringLiteral("a.files")).entryList(QDir::Files | QDir::Hidden);
                 const QStringList expected = isNew ? QStringList{QStringLiteral("000"), QStringLiteral("001")}
                                                    : QStringList{QStringLiteral("000")};
                 QVERIFY2(pictures == expected, qPrintable(where + u' ' + pictures.join(u',')));

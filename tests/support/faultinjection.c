@@ -83,9 +83,9 @@ static int failCall(const char *call)
 #define failNow() failCall(__func__)
 
 // The libc function this one stands in front of.
-#define REAL(name)                                                                                         \
-    static __typeof__(name) *real_##name;                                                                  \
-    if (!real_##name)                                                                                      \
+#define REAL(name)                                                                                           \
+    static __typeof__(name) *real_##name;                                                                    \
+    if (!real_##name)                                                                                        \
     *(void **)&real_##name = dlsym(RTLD_NEXT, #name)
 
 // Whether an open is one that writes a file (O_TMPFILE holds O_DIRECTORY's bit,
