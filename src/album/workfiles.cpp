@@ -2,7 +2,9 @@
 
 #include "album/album.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace rumika {
 
@@ -26,6 +28,14 @@ void clearWorkFiles(const QString &workFolder)
     for (int s = 0; s < SlotCount; ++s) {
         QFile::remove(workPicturePath(workFolder, s));
         QFile::remove(swapTemporaryPath(workFolder, s));
+    }
+    // A copy into a work picture that a failing disk kept from taking its place,
+    // and from being removed: "007.XXXXXX".
+    static const QRegularExpression leftover(QStringLiteral("^0[0-2][0-9]\\.[A-Za-z0-9]{6}$"));
+    const QStringList files = QDir(workFolder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &file : files) {
+        if (leftover.match(file).hasMatch())
+            QFile::remove(workFolder + '/' + file);
     }
 }
 

@@ -14,7 +14,8 @@ QString workPicturePath(const QString &workFolder, int slot);
 // Its temporary name while two slots exchange their pictures.
 QString swapTemporaryPath(const QString &workFolder, int slot);
 
-// Deletes every work picture and every temporary swap file. Nothing is reported:
+// Deletes every work picture, every temporary swap file and every copy that
+// never took its place. Nothing is reported:
 // a file that cannot be deleted is passed over.
 void clearWorkFiles(const QString &workFolder);
 

@@ -91,15 +91,22 @@ bool SlotActions::importFile(int slot, const QString &path, bool dateTaken)
     PictureError error = PictureError::None;
     const std::optional<SlotPictureData> picture =
         loadSlotPicture(path, routeForName(QFileInfo(path).fileName()), dpr, &error);
-    const bool copied = picture && copyFileReplacing(path, workPicturePath(m_context.workFolder, slot));
-    if (!picture || !copied) {
+    if (!picture) {
         // The slot is left without a picture, whatever it showed before; its title
         // and comment stay.
-        if (!picture && error == PictureError::TooLarge)
+        if (error == PictureError::TooLarge)
             tell(TooLargeText);
         else
             tellImportFailed();
         album.clearPicture(slot);
+        return false;
+    }
+    if (!copyFileReplacing(path, workPicturePath(m_context.workFolder, slot))) {
+        // The picture is fine but the work folder took no copy of it (a full or
+        // failing disk): the slot keeps what it had, which the copy left as it was.
+        tell(QStringLiteral("画像を作業フォルダ %1 にコピーできませんでした。\n"
+                            "空き容量を確かめて下さい。")
+                 .arg(QDir::toNativeSeparators(m_context.workFolder)));
         return false;
     }
     QString comment = dateTaken ? dateTakenText(path) : QString();
@@ -125,21 +132,10 @@ void SlotActions::swapSlots(int target)
                                            "作業フォルダ %1 のファイルを確認して下さい。")
                                 .arg(QDir::toNativeSeparators(work));
 
-    // Every rename is undone when a later one fails, so no work picture is ever
-    // lost and the slots stay as they were.
+    // The two work pictures change names in one step, so whatever fails no
+    // picture is ever lost and the slots stay as they were.
     if (album.hasPicture(target)) {
-        if (!QFile::rename(targetFile, temporary)) {
-            tell(failure);
-            return;
-        }
-        if (!QFile::rename(sourceFile, targetFile)) {
-            QFile::rename(temporary, targetFile);
-            tell(failure);
-            return;
-        }
-        if (!QFile::rename(temporary, sourceFile)) {
-            QFile::rename(targetFile, sourceFile);
-            QFile::rename(temporary, targetFile);
+        if (!exchangeFiles(sourceFile, targetFile, temporary)) {
             tell(failure);
             return;
         }

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +148,29 @@ bool copyFileReplacing(const QString &from, const QString &to)
             return false;
     }
     return target.commit();
+}
+
+bool exchangeFiles(const QString &a, const QString &b, const QString &temporary)
+{
+    const QByteArray first = QFile::encodeName(a);
+    const QByteArray second = QFile::encodeName(b);
+    if (::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // QFile::rename never replaces a file, so a temporary name in use stops it.
+    if (!QFile::rename(b, temporary))
+        return false;
+    if (!QFile::rename(a, b)) {
+        QFile::rename(temporary, b);
+        return false;
+    }
+    if (!QFile::rename(temporary, a)) {
+        QFile::rename(b, a);
+        QFile::rename(temporary, b);
+        return false;
+    }
+    return true;
 }
 
 bool isPlainFileName(const QString &name)

@@ -1,5 +1,7 @@
 #include "album/albumstore.h"
+#include "album/recovery.h"
 #include "app/albumpanel.h"
+#include "app/slotactions.h"
 #include "app/slotframe.h"
 #include "app/toolbuttons.h"
 #include "findwidget.h"
@@ -141,6 +143,79 @@ private Q_SLOTS:
             }
         }
         qInfo("save: %ld failing calls tried, each left a whole album", points);
+        QVERIFY(points > 0);
+    }
+
+    // The same for the edits that write work pictures: a picture dropped over
+    // another, and two slots exchanging theirs. Whatever fails, every slot shows
+    // a picture exactly when its work picture is there, and it is one of the two
+    // the slot may hold; a failure is told; nothing temporary stays.
+    void everyFailingCallOfAnEdit_data()
+    {
+        QTest::addColumn<bool>("exchange");
+        QTest::newRow("picture dropped over another") << false;
+        QTest::newRow("two slots exchanged") << true;
+    }
+    void everyFailingCallOfAnEdit()
+    {
+        QFETCH(bool, exchange);
+        const Injector injector = Injector::find();
+        if (!injector.present())
+            QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
+        long points = 0;
+        for (const Fault &fault : Faults) {
+            for (long nth = 1;; ++nth) {
+                WindowFixture f;
+                const QByteArray red = dropPicture(f, 0, Qt::red);
+                const QByteArray blue = dropPicture(f, 1, Qt::blue);
+                const QString green = f.home().file(QStringLiteral("in/green.png"));
+                const QByteArray greenBytes =
+                    writePicture(green, twoColourImage(QSize(40, 30), Qt::green, Qt::green), "png");
+                f.prompts().answer(PromptAnswer::Ok); // a failure, when there is one
+
+                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+                if (exchange) {
+                    f.window().slotActions().setCurrentSlot(0);
+                    f.window().slotActions().swapSlots(1);
+                } else {
+                    f.window().slotActions().importFile(0, green, true);
+                }
+                injector.disarm();
+                if (injector.failed() == 0)
+                    break;
+                ++points;
+                const QString where = QStringLiteral("%1, call %2 (%3)")
+                                          .arg(QLatin1String(fault.name))
+                                          .arg(nth)
+                                          .arg(QString::fromLatin1(injector.firstFailed()));
+                const QList<QByteArray> mayHold[2] = {{red, blue, greenBytes}, {red, blue}};
+                for (int slot : {0, 1}) {
+                    const QString work = f.workFolder() + QStringLiteral("/00%1").arg(slot);
+                    QVERIFY2(f.album().hasPicture(slot) == QFile::exists(work), qPrintable(where));
+                    if (f.album().hasPicture(slot))
+                        QVERIFY2(mayHold[slot].contains(readFile(work)), qPrintable(where));
+                }
+                if (exchange) {
+                    // Both pictures are still there, in one order or the other.
+                    QVERIFY2(f.album().hasPicture(0) && f.album().hasPicture(1), qPrintable(where));
+                    QVERIFY2(readFile(f.workFolder() + QStringLiteral("/000"))
+                                 != readFile(f.workFolder() + QStringLiteral("/001")),
+                             qPrintable(where));
+                }
+                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+                // A disk that fails for good fails the removal of a temporary
+                // file too; the next run clears it with the work pictures.
+                if (fault.persistent)
+                    f.restart();
+                const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
+                for (const QString &file : files)
+                    QVERIFY2(file == QStringLiteral("000") || file == QStringLiteral("001")
+                                 || file == QStringLiteral("rumika.lock") || file == RecoveryFileName,
+                             qPrintable(where + QStringLiteral(": left ") + file));
+            }
+        }
+        qInfo("%s: %ld failing calls tried, each left the slots whole", exchange ? "exchange" : "import",
+              points);
         QVERIFY(points > 0);
     }
 };

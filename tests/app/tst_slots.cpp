@@ -314,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(!f.album().hasPicture(1));
     }
 
-    void failedRenameLosesNoPicture()
+    void exchangeNeedsNoTemporaryName()
     {
         WindowFixture f;
         const QString a = f.home().file("in/a.png");
@@ -324,19 +324,18 @@ private Q_SLOTS:
         QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 0), {a}));
         QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", 5), {b}));
         f.album().setSlotTitle(0, QStringLiteral("A"));
-        // The temporary name is taken by a file nobody may lose either.
+        // The temporary name is taken by a file nobody may lose either; the
+        // pictures change names in one step and never need it.
         writeFile(swapTemporaryPath(f.workFolder(), 5), "someone's file");
-        f.prompts().answer(PromptAnswer::Ok);
 
         f.window().slotActions().setCurrentSlot(0);
         f.window().slotActions().swapSlots(5);
 
-        QCOMPARE(f.prompts().asked().size(), 1);
-        QCOMPARE(f.prompts().asked().first().icon, PromptIcon::Warning);
-        QCOMPARE(f.album().slotTitle(0), QStringLiteral("A"));
-        QCOMPARE(f.album().naturalSize(0), QSize(30, 20));
-        QCOMPARE(readFile(workPicturePath(f.workFolder(), 0)), aBytes);
-        QCOMPARE(readFile(workPicturePath(f.workFolder(), 5)), bBytes);
+        QVERIFY(f.prompts().asked().isEmpty());
+        QCOMPARE(f.album().slotTitle(5), QStringLiteral("A"));
+        QCOMPARE(f.album().naturalSize(5), QSize(30, 20));
+        QCOMPARE(readFile(workPicturePath(f.workFolder(), 5)), aBytes);
+        QCOMPARE(readFile(workPicturePath(f.workFolder(), 0)), bBytes);
         QCOMPARE(readFile(swapTemporaryPath(f.workFolder(), 5)), QByteArray("someone's file"));
     }
 
