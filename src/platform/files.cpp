@@ -78,13 +78,14 @@ public:
             // linking never replaces, so nothing else can stand there meanwhile.
             const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(m_fd);
             if (::linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD, m_target.constData(), AT_SYMLINK_FOLLOW)
-                == 0)
-                return closeFile();
+                == 0) {
+                closeFile();
+                return true;
+            }
             if (errno != EEXIST || !linkUnderTemporaryName())
                 return false;
         }
-        if (!closeFile())
-            return false;
+        closeFile();
         if (::rename(m_temporary.constData(), m_target.constData()) != 0)
             return false;
         m_temporary.clear();
@@ -92,11 +93,13 @@ public:
     }
 
 private:
-    bool closeFile()
+    // After the sync succeeded the bytes are on the disk: a close that reports
+    // an error then loses nothing, and the descriptor is gone either way.
+    void closeFile()
     {
         const int fd = m_fd;
         m_fd = -1;
-        return ::close(fd) == 0;
+        ::close(fd);
     }
 
     bool linkUnderTemporaryName()

@@ -146,6 +146,57 @@ private Q_SLOTS:
         QVERIFY(points > 0);
     }
 
+    // Opening copies the album's pictures into the work folder: whatever fails
+    // there, every slot shows a picture exactly when its work picture is there
+    // and holds the album's bytes, the album on disk is untouched, and a slot
+    // that could not be filled is told.
+    void everyFailingCallOfAnOpen()
+    {
+        const Injector injector = Injector::find();
+        if (!injector.present())
+            QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
+        long points = 0;
+        for (const Fault &fault : Faults) {
+            for (long nth = 1;; ++nth) {
+                WindowFixture f;
+                const QByteArray pictures[2] = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
+                f.album().setSlotTitle(1, QStringLiteral("青"));
+                f.album().setName(QStringLiteral("a"));
+                QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+                const QByteArray text = readFile(f.dataFolder() + QStringLiteral("a"));
+                f.restart();
+                f.album().setName(QStringLiteral("a"));
+
+                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+                const LoadReport loaded = f.window().store().load();
+                injector.disarm();
+                if (injector.failed() == 0)
+                    break;
+                ++points;
+                const QString where = QStringLiteral("%1, call %2 (%3)")
+                                          .arg(QLatin1String(fault.name))
+                                          .arg(nth)
+                                          .arg(QString::fromLatin1(injector.firstFailed()));
+                QCOMPARE(f.album().slotTitle(1), QStringLiteral("青"));
+                bool allShown = true;
+                for (int slot : {0, 1}) {
+                    const QString work = f.workFolder() + QStringLiteral("/00%1").arg(slot);
+                    QVERIFY2(f.album().hasPicture(slot) == QFile::exists(work), qPrintable(where));
+                    if (f.album().hasPicture(slot))
+                        QVERIFY2(readFile(work) == pictures[slot], qPrintable(where));
+                    allShown = allShown && f.album().hasPicture(slot);
+                }
+                QVERIFY2(allShown || loaded.damaged,
+                         qPrintable(where + QStringLiteral(": a picture lost unsaid")));
+                QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a")), text);
+                QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a.files/000")), pictures[0]);
+                QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a.files/001")), pictures[1]);
+            }
+        }
+        qInfo("open: %ld failing calls tried, each left the slots whole", points);
+        QVERIFY(points > 0);
+    }
+
     // The same for the edits that write work pictures: a picture dropped over
     // another, and two slots exchanging theirs. Whatever fails, every slot shows
     // a picture exactly when its work picture is there, and it is one of the two
