@@ -41,6 +41,14 @@ struct Injector
         return injector;
     }
     bool present() const { return arm && disarm && failed && firstFailed; }
+    // The point just tried, for a failure's message: "EIO once, call 7 (fsync)".
+    QString point(const char *fault, long nth) const
+    {
+        return QStringLiteral("%1, call %2 (%3)")
+            .arg(QLatin1String(fault))
+            .arg(nth)
+            .arg(QString::fromLatin1(firstFailed()));
+    }
 };
 
 QByteArray dropPicture(WindowFixture &f, int slot, QColor colour)
@@ -107,8 +115,7 @@ private Q_SLOTS:
                     break; // past the save's last call: every point has been tried
                 ++points;
                 const QString call = QString::fromLatin1(injector.firstFailed());
-                const QString where =
-                    QStringLiteral("%1, call %2 (%3)").arg(QLatin1String(fault.name)).arg(nth).arg(call);
+                const QString where = injector.point(fault.name, nth);
                 const bool toldFailure = f.prompts().askedTexts().join(u'|').contains(
                     QStringLiteral("「a」を保存できませんでした"));
                 const bool saved = !f.album().isEdited();
@@ -173,10 +180,7 @@ private Q_SLOTS:
                 if (injector.failed() == 0)
                     break;
                 ++points;
-                const QString where = QStringLiteral("%1, call %2 (%3)")
-                                          .arg(QLatin1String(fault.name))
-                                          .arg(nth)
-                                          .arg(QString::fromLatin1(injector.firstFailed()));
+                const QString where = injector.point(fault.name, nth);
                 QCOMPARE(f.album().slotTitle(1), QStringLiteral("青"));
                 bool allShown = true;
                 for (int slot : {0, 1}) {
@@ -235,10 +239,7 @@ private Q_SLOTS:
                 if (injector.failed() == 0)
                     break;
                 ++points;
-                const QString where = QStringLiteral("%1, call %2 (%3)")
-                                          .arg(QLatin1String(fault.name))
-                                          .arg(nth)
-                                          .arg(QString::fromLatin1(injector.firstFailed()));
+                const QString where = injector.point(fault.name, nth);
                 const QList<QByteArray> mayHold[2] = {{red, blue, greenBytes}, {red, blue}};
                 for (int slot : {0, 1}) {
                     const QString work = f.workFolder() + QStringLiteral("/00%1").arg(slot);
