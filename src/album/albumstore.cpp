@@ -61,14 +61,16 @@ bool replaceFile(const QString &from, const QString &to)
 // Makes the names a folder holds (files linked, renamed or removed in it) reach
 // the disk. writeFileReplacing syncs a file's bytes but not its name in the folder, and
 // without this the order in which names reach the disk after a power cut is the
-// file system's choice. A folder that cannot be synced is passed over.
-void syncFolder(const QString &folder)
+// file system's choice. A sync that fails means the names may not survive a
+// power cut: the step that needed them has not happened.
+bool syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::fsync(fd);
+        return false;
+    const bool synced = ::fsync(fd) == 0;
     ::close(fd);
+    return synced;
 }
 
 // writeFileReplacing links its finished text under "<album>.XXXXXX" and renames it
@@ -201,7 +203,8 @@ void AlbumStore::recoverInterruptedSave(const QString &name) const
                 return;
             // The pictures are in their places on disk before the journal,
             // which would finish them after a power cut, goes.
-            syncFolder(folder);
+            if (!syncFolder(folder))
+                return;
         } else {
             removeUnrenamedText(m_context.dataFolder, name, hash);
         }
@@ -276,15 +279,17 @@ SaveReport AlbumStore::save()
         return failed();
     // The copies and the journal are on disk, under their names, before the
     // text that needs them (and so is the picture folder of a first save).
-    syncFolder(folder);
-    if (newFolder)
-        syncFolder(m_context.dataFolder);
+    if (!syncFolder(folder) || (newFolder && !syncFolder(m_context.dataFolder)))
+        return failed();
 
     // 3. The text file, replaced whole in one step.
     if (!writeFileReplacing(albumFile(name), bytes))
         return failed();
-    // The new text is on disk before any old picture is replaced.
-    syncFolder(m_context.dataFolder);
+    // The new text is on disk before any old picture is replaced. Past this
+    // point the text may stand: a step that fails leaves the journal and the
+    // copies for the next open (or save) to finish.
+    if (!syncFolder(m_context.dataFolder))
+        return report;
 
     // 4. The pictures take their places; what a crash leaves undone here the
     //    journal finishes.
@@ -383,19 +388,24 @@ LoadReport AlbumStore::load()
     return report;
 }
 
-void AlbumStore::remove(const QString &name) const
+bool AlbumStore::remove(const QString &name) const
 {
     if (!isPlainFileName(name))
-        return;
-    QFile::remove(albumFile(name));
+        return false;
+    // The text goes first: once it is gone the album is gone, and a picture
+    // left behind is no album (the next save under the name drops it). The
+    // other way round, a text that would not go would name pictures that have.
+    if (QFileInfo::exists(albumFile(name)) && !QFile::remove(albumFile(name)))
+        return false;
     const QString folder = albumFilesFolder(name);
     QDir dir(folder);
     if (!dir.exists())
-        return;
+        return true;
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &f : files)
         dir.remove(f);
     QDir(m_context.dataFolder).rmdir(name + QStringLiteral(".files"));
+    return true;
 }
 
 } // namespace rumika

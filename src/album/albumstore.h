@@ -75,9 +75,10 @@ public:
     // Reads the album named like the album's name into the model, decoding its
     // pictures at slot size on the batch runner while the windows stay painted.
     LoadReport load();
-    // Removes an album's text file and picture folder; whatever is missing or
-    // cannot be removed is passed over.
-    void remove(const QString &name) const;
+    // Removes an album's text file, then its picture folder. False when the
+    // text could not be removed: the album is then still there, whole. Pictures
+    // that will not go are passed over (without its text they are no album).
+    bool remove(const QString &name) const;
 
     QString albumFile(const QString &name) const;
     QString albumFilesFolder(const QString &name) const;

@@ -162,8 +162,8 @@ void AlbumPanel::deleteNamed()
     const PromptAnswer answer =
         m_prompts.ask({name + QStringLiteral(" を削除しますか？"), PromptIcon::Warning, PromptButtons::YesNo,
                        PromptAnswer::Yes, QStringLiteral("削除")});
-    if (answer == PromptAnswer::Yes)
-        m_store.remove(name);
+    if (answer == PromptAnswer::Yes && !m_store.remove(name))
+        tellRemoveFailed(m_prompts, name);
     refreshList();
 }
 

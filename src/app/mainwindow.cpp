@@ -831,7 +831,7 @@ bool MainWindow::runExit(bool userPresent)
     if (m_album.isEdited() && !userPresent) {
         // Edits that the session's end could not save, or had nobody to ask
         // about, stay with their work pictures for the next start to offer.
-        writeRecoveryCopy(m_folders.pictureFolder, m_album, QDateTime::currentDateTime());
+        writeRecoveryCopyTelling();
         return true;
     }
     removeRecoveryCopy(m_folders.pictureFolder);
@@ -915,6 +915,7 @@ void MainWindow::setupRecoveryCopy()
     // Within a second of the first edit of a burst (not postponed by each key
     // typed), the copy follows the album.
     m_recoveryTimer = new QTimer(this);
+    m_recoveryTimer->setObjectName(QStringLiteral("recoveryTimer"));
     m_recoveryTimer->setSingleShot(true);
     m_recoveryTimer->setInterval(1000);
     connect(m_recoveryTimer, &QTimer::timeout, this, &MainWindow::keepRecoveryCopy);
@@ -941,9 +942,27 @@ void MainWindow::keepRecoveryCopy()
     for (int p = 0; p < PageCount; ++p)
         unsaved = unsaved || !m_album.pageTitle(p).isEmpty();
     if (unsaved)
-        writeRecoveryCopy(m_folders.pictureFolder, m_album, QDateTime::currentDateTime());
+        writeRecoveryCopyTelling();
     else
         removeRecoveryCopy(m_folders.pictureFolder);
+}
+
+void MainWindow::writeRecoveryCopyTelling()
+{
+    const bool written = writeRecoveryCopy(m_folders.pictureFolder, m_album, QDateTime::currentDateTime());
+    // Said once when the copy stops being kept (a full disk would otherwise
+    // say it at every edit), and again only after a copy was kept meanwhile.
+    if (!written && !m_recoveryFailureTold) {
+        m_recoveryFailureTold = true;
+        m_environment.prompts->ask(
+            {QStringLiteral("編集中のアルバムの控えを作業フォルダ %1 に書き込めませんでした。\n"
+                            "空き容量を確かめて下さい。控えがないと、プログラムが異常終了したときに"
+                            "保存していない編集が失われます。")
+                 .arg(QDir::toNativeSeparators(m_folders.pictureFolder)),
+             PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
+    }
+    if (written)
+        m_recoveryFailureTold = false;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -105,6 +105,7 @@ private:
     void restoreRecoveryCopy(const RecoveryCopy &copy);
     void setupRecoveryCopy();
     void keepRecoveryCopy();
+    void writeRecoveryCopyTelling();
     bool runExit(bool userPresent);
     QString heldMessagesFile() const;
     void setupBanner();
@@ -141,6 +142,7 @@ private:
     bool m_ended = false;
     // Keeps the recovery copy up to date a moment after the album changes.
     QTimer *m_recoveryTimer = nullptr;
+    bool m_recoveryFailureTold = false;
     Folders m_folders;
     std::unique_ptr<WorkFolderLock> m_workLock;
     Album m_album;

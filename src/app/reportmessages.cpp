@@ -36,6 +36,15 @@ bool askOverwrite(Prompts &prompts, const QString &name)
         == PromptAnswer::Yes;
 }
 
+void tellRemoveFailed(Prompts &prompts, const QString &name)
+{
+    tell(prompts,
+         QStringLiteral("アルバム「%1」を削除できませんでした。\n"
+                        "保存先のフォルダの書き込みの権限とディスクの状態を確かめて下さい。")
+             .arg(name),
+         PromptIcon::Warning, QStringLiteral("削除"));
+}
+
 void tellSave(Prompts &prompts, const SaveReport &report)
 {
     switch (report.outcome) {

@@ -18,6 +18,8 @@ struct SaveReport;
 // Asked before a save replaces an album: true when the user agrees.
 bool askOverwrite(Prompts &prompts, const QString &name);
 void tellSave(Prompts &prompts, const SaveReport &report);
+// An album that could not be deleted is still there, whole.
+void tellRemoveFailed(Prompts &prompts, const QString &name);
 void tellLoad(Prompts &prompts, const LoadReport &report);
 
 // Asked before an export of an album with a PNG picture.

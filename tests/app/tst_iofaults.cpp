@@ -1,17 +1,27 @@
 #include "album/albumstore.h"
 #include "album/recovery.h"
 #include "app/albumpanel.h"
+#include "app/mainwindow.h"
+#include "app/printdialog.h"
 #include "app/slotactions.h"
 #include "app/slotframe.h"
 #include "app/toolbuttons.h"
 #include "findwidget.h"
+#include "platform/folders.h"
+#include "print/installedprinters.h"
+#include "print/printjob.h"
+#include "recordingcanvas.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTest>
 
 #include <cerrno>
@@ -66,6 +76,38 @@ void saveThroughPanel(WindowFixture &f, const QString &name)
     f.window().runCommand(Command::Save);
     panel->nameBox()->setText(name);
     QTest::keyClick(panel->nameBox(), Qt::Key_Return);
+}
+
+// Files a folder holds, hidden ones too, and its folders' files as "folder/file".
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString &file : dir.entryList(QDir::Files | QDir::Hidden))
+        files.append(file);
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        for (const QString &file : filesUnder(dir.filePath(sub)))
+            files.append(sub + u'/' + file);
+    files.sort();
+    return files;
+}
+
+// A page without the times it shows (a picture's time is when it was copied in).
+QByteArray withoutTimes(QByteArray page)
+{
+    static const QRegularExpression time(QStringLiteral("\\d+/\\d+/\\d+ \\d+:\\d+:\\d+"));
+    return QString::fromLatin1(page).replace(time, QStringLiteral("TIME")).toLatin1();
+}
+
+// Runs the recovery copy's timer at once, as if the second after an edit had passed.
+void keepRecoveryCopyNow(WindowFixture &f)
+{
+    auto *timer = f.window().findChild<QTimer *>(QStringLiteral("recoveryTimer"));
+    QVERIFY(timer);
+    if (!timer->isActive())
+        return;
+    timer->start(0);
+    QTRY_VERIFY(!timer->isActive());
 }
 
 struct Fault
@@ -199,6 +241,268 @@ private Q_SLOTS:
         }
         qInfo("open: %ld failing calls tried, each left the slots whole", points);
         QVERIFY(points > 0);
+    }
+
+    // Deleting an album from the panel: the album is gone, or it is still there
+    // whole and the user is told.
+    void everyFailingCallOfADelete()
+    {
+        const Injector injector = Injector::find();
+        if (!injector.present())
+            QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
+        long points = 0;
+        for (const Fault &fault : Faults) {
+            for (long nth = 1;; ++nth) {
+                WindowFixture f;
+                const QByteArray pictures[2] = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
+                f.album().setSlotTitle(1, QStringLiteral("青"));
+                f.album().setName(QStringLiteral("a"));
+                QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+
+                auto *panel = widget<AlbumPanel>(f.window(), "albumPanel");
+                f.window().runCommand(Command::Open);
+                panel->nameBox()->setText(QStringLiteral("a"));
+                f.prompts().answer(PromptAnswer::Yes); // delete
+                f.prompts().answer(PromptAnswer::Ok);  // a failure, when there is one
+                injector.arm(qPrintable(f.dataFolder()), nth, fault.error, fault.persistent);
+                QTest::mouseClick(panel->deleteButton(), Qt::LeftButton);
+                injector.disarm();
+                if (injector.failed() == 0)
+                    break;
+                ++points;
+                const QString where = injector.point(fault.name, nth);
+                const bool told = f.prompts().askedTexts().join(u'|').contains(
+                    QStringLiteral("アルバム「a」を削除できませんでした"));
+                const bool gone = !QFile::exists(f.dataFolder() + QStringLiteral("a"));
+                QVERIFY2(gone != told, qPrintable(where));
+                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+                if (gone)
+                    continue;
+                // Still there: it opens whole.
+                f.prompts().clear();
+                f.restart();
+                f.album().setName(QStringLiteral("a"));
+                const LoadReport loaded = f.window().store().load();
+                QVERIFY2(loaded.outcome == LoadReport::Outcome::Loaded && !loaded.damaged, qPrintable(where));
+                QCOMPARE(f.album().slotTitle(1), QStringLiteral("青"));
+                QCOMPARE(readFile(f.workFolder() + QStringLiteral("/000")), pictures[0]);
+                QCOMPARE(readFile(f.workFolder() + QStringLiteral("/001")), pictures[1]);
+            }
+        }
+        qInfo("delete: %ld failing calls tried, each left the album whole or gone", points);
+        QVERIFY(points > 0);
+    }
+
+    // The recovery copy kept a second after edits: whatever fails, the copy
+    // on disk is the one before or the one after, whole; the user is told once
+    // that it could not be kept; nothing temporary stays.
+    void everyFailingCallOfARecoveryCopy()
+    {
+        const Injector injector = Injector::find();
+        if (!injector.present())
+            QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
+        const QString notKept = QStringLiteral("控えを作業フォルダ");
+        long points = 0;
+        for (const Fault &fault : Faults) {
+            for (long nth = 1;; ++nth) {
+                WindowFixture f;
+                dropPicture(f, 0, Qt::red);
+                f.album().setSlotTitle(0, QStringLiteral("old"));
+                keepRecoveryCopyNow(f);
+                QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[0], QStringLiteral("old"));
+
+                f.prompts().answer(PromptAnswer::Ok); // a failure, when there is one
+                f.album().setSlotTitle(0, QStringLiteral("new"));
+                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+                keepRecoveryCopyNow(f);
+                // A second burst of edits while the disk still fails says nothing more.
+                f.album().setSlotTitle(1, QStringLiteral("more"));
+                keepRecoveryCopyNow(f);
+                injector.disarm();
+                if (injector.failed() == 0)
+                    break;
+                ++points;
+                const QString where = injector.point(fault.name, nth);
+                const std::optional<RecoveryCopy> copy = readRecoveryCopy(f.workFolder());
+                QVERIFY2(copy, qPrintable(where + QStringLiteral(": the copy is lost")));
+                const QString title = copy->data.titles[0];
+                QVERIFY2(title == QStringLiteral("old") || title == QStringLiteral("new"),
+                         qPrintable(where + QStringLiteral(": ") + title));
+                const qsizetype told = f.prompts().askedTexts().filter(notKept).size();
+                const bool current = copy->data.titles[1] == QStringLiteral("more");
+                // Told once that the copy is not kept; a copy that is current
+                // again may follow a failure that was told.
+                QVERIFY2(current ? told <= 1 : told == 1,
+                         qPrintable(where + QStringLiteral(" told %1").arg(told)));
+                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+
+                // With the disk back, the next edit keeps the copy again.
+                f.album().setSlotTitle(2, QStringLiteral("after"));
+                keepRecoveryCopyNow(f);
+                QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[2], QStringLiteral("after"));
+                const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
+                const QStringList expected{QStringLiteral("000"), RecoveryFileName,
+                                           QStringLiteral("rumika.lock")};
+                // A disk that fails for good fails the removal of a temporary
+                // file too; the next run clears it with the work pictures.
+                if (!fault.persistent)
+                    QVERIFY2(files == expected, qPrintable(where + u' ' + files.join(u',')));
+            }
+        }
+        qInfo("recovery copy: %ld failing calls tried, each left a whole copy", points);
+        QVERIFY(points > 0);
+    }
+
+    // The export to the desktop: a page said to be made is there whole, with
+    // every picture; a failure is told; no temporary file stays.
+    void everyFailingCallOfAnExport()
+    {
+        const Injector injector = Injector::find();
+        if (!injector.present())
+            QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
+        auto exportAlbum = [](WindowFixture &f) {
+            whenModalShows(
+                [](QWidget *dialog) {
+                    dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("夏"));
+                    dialog->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("album"));
+                    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
+                                      Qt::LeftButton);
+                },
+                [&] { f.window().runCommand(Command::Html); });
+        };
+        auto setUp = [](WindowFixture &f) {
+            for (int slot : {0, 4}) {
+                const QString path = f.home().file(QStringLiteral("in/%1.jpg").arg(slot));
+                writePicture(path, twoColourImage(QSize(60, 40), Qt::red, Qt::blue), "jpg");
+                QVERIFY(dropFiles(widget<SlotFrame>(f.window(), "slotFrame", slot), {path}));
+            }
+            f.album().setSlotTitle(4, QStringLiteral("海"));
+            f.prompts().answer(PromptAnswer::Ok); // the closing message, or a failure
+        };
+        // The export as it is when nothing fails.
+        QMap<QString, QByteArray> whole;
+        {
+            WindowFixture f;
+            setUp(f);
+            exportAlbum(f);
+            const QString folder = specialFolder(SpecialFolder::Desktop) + QStringLiteral("/夏");
+            for (const QString &file : filesUnder(folder))
+                whole.insert(file, readFile(folder + u'/' + file));
+            QCOMPARE(whole.keys(),
+                     (QStringList{QStringLiteral("album.files/000.jpg"),
+                                  QStringLiteral("album.files/004.jpg"), QStringLiteral("album.htm")}));
+        }
+        long points = 0;
+        for (const Fault &fault : Faults) {
+            for (long nth = 1;; ++nth) {
+                WindowFixture f;
+                setUp(f);
+                const QString desktop = specialFolder(SpecialFolder::Desktop);
+                injector.arm(qPrintable(desktop), nth, fault.error, fault.persistent);
+                exportAlbum(f);
+                injector.disarm();
+                if (injector.failed() == 0)
+                    break;
+                ++points;
+                const QString where = injector.point(fault.name, nth);
+                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+                QVERIFY2(!f.prompts().askedTexts().isEmpty(),
+                         qPrintable(where + QStringLiteral(": nothing said")));
+                const bool toldMade =
+                    f.prompts().askedTexts().last().startsWith(QStringLiteral("デスクトップに"));
+                const QString folder = desktop + QStringLiteral("/夏");
+                const QStringList files = filesUnder(folder);
+                for (const QString &file : files) {
+                    QVERIFY2(whole.contains(file), qPrintable(where + QStringLiteral(": left ") + file));
+                    // A page made after a picture failed leaves that picture out,
+                    // and says so; a picture file is always the whole picture.
+                    if (toldMade || file != QStringLiteral("album.htm"))
+                        QVERIFY2(withoutTimes(readFile(folder + u'/' + file))
+                                     == withoutTimes(whole.value(file)),
+                                 qPrintable(where + QStringLiteral(": half written ") + file));
+                }
+                if (toldMade)
+                    QVERIFY2(files == whole.keys(),
+                             qPrintable(where + QStringLiteral(": told made, ") + files.join(u',')));
+            }
+        }
+        qInfo("export: %ld failing calls tried, each told or whole", points);
+        QVERIFY(points > 0);
+    }
+
+    // The printer a user chose is remembered in the work folder; printing a
+    // comment goes through a temporary file there. Whatever fails, the choice
+    // on disk is the old one or the new one, and the print is the same.
+    void everyFailingCallOfPrintingFiles()
+    {
+        const Injector injector = Injector::find();
+        if (!injector.present())
+            QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
+        auto printed = [](WindowFixture &f) {
+            RecordingCanvas canvas;
+            PrintJob job(f.album(), canvas);
+            job.setWorkFolder(f.workFolder());
+            job.printAlbum(PrintOptions{});
+            QStringList texts;
+            for (const RecordingCanvas::Sheet &sheet : canvas.sheets())
+                for (const RecordingCanvas::Text &text : sheet.texts)
+                    texts.append(text.text);
+            return texts;
+        };
+        long choicePoints = 0;
+        long printPoints = 0;
+        for (const Fault &fault : Faults) {
+            for (long nth = 1;; ++nth) {
+                WindowFixture f;
+                const InstalledPrinters printers{{QStringLiteral("居間"), QStringLiteral("書斎")},
+                                                 QStringLiteral("居間")};
+                auto choose = [&](Qt::Key key) {
+                    PrintDialog dialog(f.workFolder(), f.prompts(), printers);
+                    QTest::keyClick(widget<QComboBox>(dialog, "ComboPrt"), key);
+                };
+                choose(Qt::Key_Down);
+                {
+                    PrintDialog dialog(f.workFolder(), f.prompts(), printers);
+                    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("書斎"));
+                }
+                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+                choose(Qt::Key_Up);
+                injector.disarm();
+                if (injector.failed() == 0)
+                    break;
+                ++choicePoints;
+                const QString where = injector.point(fault.name, nth);
+                PrintDialog dialog(f.workFolder(), f.prompts(), printers);
+                const QString now = widget<QComboBox>(dialog, "ComboPrt")->currentText();
+                QVERIFY2(now == QStringLiteral("居間") || now == QStringLiteral("書斎"), qPrintable(where));
+                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+                if (!fault.persistent) {
+                    const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
+                    QVERIFY2(
+                        files
+                            == (QStringList{PrintDialog::settingsFileName(), QStringLiteral("rumika.lock")}),
+                        qPrintable(where + u' ' + files.join(u',')));
+                }
+            }
+            for (long nth = 1;; ++nth) {
+                WindowFixture f;
+                f.album().setComment(0, QStringLiteral("一行目,\n\"二行目\""));
+                f.album().setComment(3, QStringLiteral("[End]"));
+                f.album().setSlotTitle(0, QStringLiteral("題"));
+                const QStringList expected = printed(f);
+                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+                const QStringList texts = printed(f);
+                injector.disarm();
+                if (injector.failed() == 0)
+                    break;
+                ++printPoints;
+                const QString where = injector.point(fault.name, nth);
+                QVERIFY2(texts == expected, qPrintable(where + u' ' + texts.join(u'|')));
+            }
+        }
+        qInfo("printer choice: %ld failing calls tried, each kept one whole choice", choicePoints);
+        qInfo("print file: %ld failing calls tried, each printed the same", printPoints);
+        QVERIFY(choicePoints > 0 && printPoints > 0);
     }
 
     // The same for the edits that write work pictures: a picture dropped over

@@ -23,7 +23,7 @@ static long g_failed;
 static int g_errno;
 static int g_persistent;
 static const char *g_firstFailed = "";
-static unsigned char g_watched[65536]; // descriptors opened for writing under the folder
+static unsigned char g_watched[65536]; // descriptors under the folder: see opened()
 
 void rumika_faults_arm(const char *folder, long nth, int error, int persistent)
 {
@@ -95,10 +95,20 @@ static int writes(int flags)
     return (flags & (O_WRONLY | O_RDWR | O_CREAT)) || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
+// A watched descriptor is a file opened to be written (WatchedFile: its writes,
+// syncs and close count) or a folder opened to sync the names it holds
+// (WatchedFolder: its sync counts).
+enum { WatchedFile = 1, WatchedFolder = 2 };
+
 static int opened(int fd, const char *path, int flags)
 {
-    if (fd >= 0 && fd < (int)sizeof g_watched)
-        g_watched[fd] = underFolder(path) && writes(flags) ? 1 : 0;
+    if (fd >= 0 && fd < (int)sizeof g_watched) {
+        g_watched[fd] = 0;
+        if (underFolder(path) && writes(flags))
+            g_watched[fd] = WatchedFile;
+        else if (underFolder(path) && (flags & O_DIRECTORY))
+            g_watched[fd] = WatchedFolder;
+    }
     return fd;
 }
 
@@ -208,7 +218,7 @@ int fdatasync(int fd)
 int close(int fd)
 {
     REAL(close);
-    const int fail = watched(fd) && failNow();
+    const int fail = watched(fd) == WatchedFile && failNow();
     if (fd >= 0 && fd < (int)sizeof g_watched)
         g_watched[fd] = 0;
     const int result = real_close(fd);
