@@ -2,12 +2,18 @@
 
 #include "album/album.h"
 #include "album/albumstore.h"
+#include "album/workfiles.h"
 #include "platform/files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rumika {
 
@@ -24,9 +30,30 @@ const QString PicturesKey = QStringLiteral("pictures");
 const QString AlbumKey = QStringLiteral("album");
 const QString PageTitlesKey = QStringLiteral("pageTitles");
 
+const QString KeptKey = QStringLiteral("kept");
+const QString KeptPrefix = QStringLiteral("kept-");
+
 QString fileIn(const QString &folder)
 {
     return folder + u'/' + RecoveryFileName;
+}
+
+// The kept name of a work picture: its file's number on the disk, which stays
+// the file's own while any name holds it.
+QString keptName(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    return KeptPrefix + QString::number(qulonglong(info.st_ino), 16);
+}
+
+void removeKeptPictures(const QString &folder, const QStringList &keep)
+{
+    const QStringList names = QDir(folder).entryList({KeptPrefix + u'*'}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        if (!keep.contains(name))
+            QFile::remove(folder + u'/' + name);
 }
 
 } // namespace
@@ -34,9 +61,26 @@ QString fileIn(const QString &folder)
 bool writeRecoveryCopy(const QString &folder, const Album &album, const QDateTime &when)
 {
     QJsonArray pictures;
-    for (int s = 0; s < SlotCount; ++s)
-        if (album.hasPicture(s))
-            pictures.append(s);
+    QJsonObject kept;
+    QStringList keptNames;
+    for (int s = 0; s < SlotCount; ++s) {
+        if (!album.hasPicture(s))
+            continue;
+        pictures.append(s);
+        // The work picture's second name; one made for an earlier copy serves
+        // as long as the picture is the same file.
+        const QString work = workPicturePath(folder, s);
+        const QString name = keptName(work);
+        if (name.isEmpty())
+            continue; // a picture the work folder lacks keeps nothing
+        if (!QFileInfo::exists(folder + u'/' + name)
+            && ::link(QFile::encodeName(work).constData(),
+                      QFile::encodeName(folder + u'/' + name).constData())
+                != 0)
+            return false;
+        kept.insert(QString::number(s), name);
+        keptNames.append(name);
+    }
     QJsonArray pageTitles;
     for (int p = 0; p < PageCount; ++p)
         pageTitles.append(album.pageTitle(p));
@@ -44,8 +88,13 @@ bool writeRecoveryCopy(const QString &folder, const Album &album, const QDateTim
                            {WhenKey, when.toString(Qt::ISODateWithMs)},
                            {PicturesKey, pictures},
                            {AlbumKey, albumFileLines(fileDataOf(album)).join(QStringLiteral("\r\n"))},
-                           {PageTitlesKey, pageTitles}};
-    return writeFileReplacing(fileIn(folder), QJsonDocument(copy).toJson());
+                           {PageTitlesKey, pageTitles},
+                           {KeptKey, kept}};
+    if (!writeFileReplacing(fileIn(folder), QJsonDocument(copy).toJson()))
+        return false;
+    // Pictures only the copy before named go once this one stands.
+    removeKeptPictures(folder, keptNames);
+    return true;
 }
 
 std::optional<RecoveryCopy> readRecoveryCopy(const QString &folder)
@@ -65,6 +114,13 @@ std::optional<RecoveryCopy> readRecoveryCopy(const QString &folder)
         if (s >= 0 && s < SlotCount && !copy.pictures.contains(s))
             copy.pictures.append(s);
     }
+    const QJsonObject kept = object.value(KeptKey).toObject();
+    for (int s : std::as_const(copy.pictures)) {
+        const QString name = kept.value(QString::number(s)).toString();
+        // Only a kept name, never a path elsewhere.
+        if (name.startsWith(KeptPrefix) && isPlainFileName(name))
+            copy.keptPictures[s] = name;
+    }
     copy.data = readAlbumText(object.value(AlbumKey).toString()).data;
     const QJsonArray pageTitles = object.value(PageTitlesKey).toArray();
     for (int p = 0; p < PageCount && p < pageTitles.size(); ++p)
@@ -72,9 +128,24 @@ std::optional<RecoveryCopy> readRecoveryCopy(const QString &folder)
     return copy;
 }
 
+void takeRecoveredPictures(const RecoveryCopy &copy, const QString &workFolder)
+{
+    for (int slot : copy.pictures) {
+        const QString kept = copy.folder + u'/' + copy.keptPictures[slot];
+        const QString target = workPicturePath(workFolder, slot);
+        if (!copy.keptPictures[slot].isEmpty() && QFileInfo::exists(kept))
+            std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData());
+        else if (copy.folder != workFolder)
+            std::rename(QFile::encodeName(workPicturePath(copy.folder, slot)).constData(),
+                        QFile::encodeName(target).constData());
+    }
+}
+
 void removeRecoveryCopy(const QString &folder)
 {
+    // The copy goes first: without it the kept pictures are mere leftovers.
     QFile::remove(fileIn(folder));
+    removeKeptPictures(folder, {});
 }
 
 void restoreRecoveredTexts(const RecoveryCopy &copy, Album &album)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "album/album.h"
 #include "album/albumfile.h"
 
 #include <QDateTime>
@@ -23,17 +24,29 @@ struct RecoveryCopy
     QString name;        // the album's name, empty for an album never named
     QDateTime when;      // when it was written
     QList<int> pictures; // the slots that had a picture, whose work pictures lie in `folder`
-    AlbumFileData data;  // font and slot texts, as the album file holds them
+    // For each slot of `pictures`, the name in `folder` of the picture as it was
+    // when the copy was written (empty in a copy written without them).
+    std::array<QString, SlotCount> keptPictures;
+    AlbumFileData data; // font and slot texts, as the album file holds them
     std::array<QString, 10> pageTitles;
 };
 
 // The copy's file in a work pictures' folder.
 extern const QString RecoveryFileName;
 
-// Writes the album's copy into the folder, replacing the last one whole.
+// Writes the album's copy into the folder, replacing the last one whole. The
+// copy keeps the work pictures as they are now, through a second name of each
+// ("kept-…"): a picture dropped, exchanged or removed later gets a new file (the
+// work files are replaced, never rewritten), so the kept one is still the one
+// the copy's texts went with.
 bool writeRecoveryCopy(const QString &folder, const Album &album, const QDateTime &when);
 // The copy in the folder; nothing when there is none or it cannot be read.
 std::optional<RecoveryCopy> readRecoveryCopy(const QString &folder);
+// Moves the copy's pictures into the work pictures of `workFolder`, named by
+// their slots. A kept picture that is gone leaves the slot's work picture as it
+// is (a copy in another folder brings that one over).
+void takeRecoveredPictures(const RecoveryCopy &copy, const QString &workFolder);
+// Removes the copy and the pictures it kept.
 void removeRecoveryCopy(const QString &folder);
 // Puts the copy's texts, page titles, font and name back into the album; the
 // pictures are the caller's, since showing them needs the screen's size.

@@ -863,18 +863,17 @@ std::optional<RecoveryCopy> MainWindow::takeRecoveryCopy()
                         "%1 の時点のアルバム「%2」を復元しますか？")
              .arg(formatDateTime(newest->when), name),
          PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes, MainCaption});
-    removeRecoveryCopy(newest->folder);
     if (answer != PromptAnswer::Yes) {
+        removeRecoveryCopy(newest->folder);
         keepOtherAlbumsCopyAside();
         return std::nullopt;
     }
-    if (newest->folder != m_folders.pictureFolder) {
-        // The pictures come over into this program's folder, named by their slots.
+    // The pictures as the copy kept them come into this program's folder,
+    // named by their slots.
+    if (newest->folder != m_folders.pictureFolder)
         clearWorkFiles(m_folders.pictureFolder);
-        for (int slot : std::as_const(newest->pictures))
-            QFile::rename(workPicturePath(newest->folder, slot),
-                          workPicturePath(m_folders.pictureFolder, slot));
-    }
+    takeRecoveredPictures(*newest, m_folders.pictureFolder);
+    removeRecoveryCopy(newest->folder);
     return newest;
 }
 
@@ -892,7 +891,7 @@ void MainWindow::keepOtherAlbumsCopyAside()
     const QStringList names = QDir(m_folders.pictureFolder).entryList(QDir::Files);
     for (const QString &file : names) {
         if (file == RecoveryFileName
-            || QRegularExpression(QStringLiteral("^0[0-2][0-9]$")).match(file).hasMatch())
+            || QRegularExpression(QStringLiteral("^(0[0-2][0-9]|kept-[0-9a-f]+)$")).match(file).hasMatch())
             QFile::rename(m_folders.pictureFolder + u'/' + file, aside + u'/' + file);
     }
 }

@@ -341,8 +341,10 @@ private Q_SLOTS:
                 keepRecoveryCopyNow(f);
                 QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[2], QStringLiteral("after"));
                 const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
-                const QStringList expected{QStringLiteral("000"), RecoveryFileName,
-                                           QStringLiteral("rumika.lock")};
+                // The work picture, its second name that the copy keeps, the copy.
+                const QStringList expected{QStringLiteral("000"),
+                                           readRecoveryCopy(f.workFolder())->keptPictures[0],
+                                           RecoveryFileName, QStringLiteral("rumika.lock")};
                 // A disk that fails for good fails the removal of a temporary
                 // file too; the next run clears it with the work pictures.
                 if (!fault.persistent)

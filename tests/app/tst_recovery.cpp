@@ -1,6 +1,7 @@
 #include "album/recovery.h"
 #include "album/albumstore.h"
 #include "app/mainwindow.h"
+#include "app/slotactions.h"
 #include "app/slotframe.h"
 #include "findwidget.h"
 #include "fulldisk.h"
@@ -90,6 +91,40 @@ private Q_SLOTS:
         f.prompts().clear();
         f.restartAfterKill();
         QCOMPARE(f.prompts().asked().size(), restore ? 1 : 0);
+    }
+
+    // The copy keeps the pictures as they were when it was written: a picture
+    // dropped over one of them, or two slots exchanged, after the last copy
+    // give the copy's texts with the copy's pictures, not a mix of two moments.
+    void picturesAsTheCopyKeptThem()
+    {
+        WindowFixture f;
+        dropPicture(f, 0, Qt::red);
+        dropPicture(f, 1, Qt::green);
+        f.album().setSlotTitle(0, QStringLiteral("赤"));
+        QTRY_VERIFY_WITH_TIMEOUT(copyKept(f), 3000);
+        const QByteArray red = readFile(f.workFolder() + QStringLiteral("/000"));
+        const QByteArray green = readFile(f.workFolder() + QStringLiteral("/001"));
+        const QString blue = f.home().file(QStringLiteral("in/blue.png"));
+        writePicture(blue, twoColourImage(QSize(40, 30), Qt::blue, Qt::blue), "png");
+        f.window().slotActions().importFile(0, blue, true);
+        f.window().slotActions().setCurrentSlot(1);
+        f.window().slotActions().swapSlots(2);
+        QVERIFY(!f.album().hasPicture(1));
+
+        f.prompts().answer(PromptAnswer::Yes);
+        f.restartAfterKill();
+        QCOMPARE(f.album().slotTitle(0), QStringLiteral("赤"));
+        QCOMPARE(readFile(f.workFolder() + QStringLiteral("/000")), red);
+        QVERIFY(f.album().hasPicture(1) && !f.album().hasPicture(2));
+        QCOMPARE(readFile(f.workFolder() + QStringLiteral("/001")), green);
+        // Nothing of the copy taken stays behind: the restored album, edited,
+        // has a new copy, which keeps its own two pictures.
+        const std::optional<RecoveryCopy> copy = readRecoveryCopy(f.workFolder());
+        QVERIFY(copy);
+        QStringList kept{copy->keptPictures[0], copy->keptPictures[1]};
+        kept.sort();
+        QCOMPARE(QDir(f.workFolder()).entryList({QStringLiteral("kept-*")}, QDir::Files), kept);
     }
 
     void ordinaryEndsLeaveNoCopy_data()

@@ -35,6 +35,9 @@ public:
     void restartAfterKill(const QString &albumNameArgument = QString());
     // Asks the window to close as the close box does; true when it closed.
     bool close();
+    // Ends the window as a kill would, leaving its home and work folder, so
+    // that another process can run the program in that home meanwhile.
+    void stop() { m_window.reset(); }
 
 private:
     void start(const QString &albumNameArgument, bool show);
