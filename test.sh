@@ -4,8 +4,9 @@
 #   ./test.sh -R regex   only the tests whose names match (any ctest option)
 #   ./test.sh --sanitize the same, built with AddressSanitizer and
 #                        UndefinedBehaviorSanitizer (in build-sanitize)
-# It installs what the tests use, starts a virtual X display for the tests that
-# need a real window, and stops what it started.
+# It installs what the tests use, starts a virtual X display and a headless
+# Wayland compositor for the tests that need a real window, and stops what it
+# started.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/common.sh
@@ -27,9 +28,11 @@ fi
 
 started=()
 cups_started=""
+wayland_dir=""
 cleanup() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$cups_started" ]; then scripts/cups-test-server.sh stop >/dev/null 2>&1 || true; fi
+  if [ -n "$wayland_dir" ]; then rm -rf "$wayland_dir"; fi
 }
 trap cleanup EXIT
 
@@ -43,6 +46,23 @@ if [ -n "$display" ]; then
   started+=($!)
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export RUMIKA_TEST_DISPLAY="$display"
+fi
+
+# A headless Wayland compositor for the tests that run on Wayland. Its socket
+# is given by its full path, since the tests' private homes have runtime folders
+# of their own; its log holds the protocol traffic, where a test sees another
+# program's window come up.
+wayland_dir=$(mktemp -d /tmp/rumika-wayland.XXXXXX)
+XDG_RUNTIME_DIR="$wayland_dir" weston --backend=headless-backend.so --socket=wayland-rumika \
+  --idle-time=0 --no-config --width=1280 --height=1024 \
+  --log="$wayland_dir/weston.log" --logger-scopes=log,proto >/dev/null 2>&1 &
+started+=($!)
+for _ in $(seq 50); do [ -S "$wayland_dir/wayland-rumika" ] && break; sleep 0.1; done
+if [ -S "$wayland_dir/wayland-rumika" ]; then
+  export RUMIKA_TEST_WAYLAND="$wayland_dir/wayland-rumika" RUMIKA_TEST_WAYLAND_LOG="$wayland_dir/weston.log"
+else
+  echo "test.sh: weston could not be started; the Wayland tests will skip. Its log:" >&2
+  tail -n 5 "$wayland_dir/weston.log" >&2 || true
 fi
 
 # A print server with a PDF queue, for the tests that print for real.

@@ -19,8 +19,8 @@
 //   save                     AlbumStore::save             copying the thirty files
 //   export                   HtmlExport::run              decoding the thirty and encoding them
 //                                                         at quality 100 on every core
-//   print                    PrintJob to a PDF QPrinter   decoding the thirty at the size the
-//                            (HighResolution)             paper needs, one after the other
+//   print                    the album delivered to the   decoding the thirty at 360 ppi of
+//                            test queue, else a PDF file  their printed size on every core
 //   startup                  the rumika program until its window is shown (absolute)
 //   memory                   peak resident size of a fresh process with the thirty loaded
 
@@ -41,6 +41,7 @@
 #include "pictures/slotgeometry.h"
 #include "platform/launcher.h"
 #include "platform/prompts.h"
+#include "print/printdelivery.h"
 #include "print/printercanvas.h"
 #include "print/printjob.h"
 #include "print/printoptions.h"
@@ -50,6 +51,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -60,6 +62,7 @@
 #include <QMimeData>
 #include <QMutex>
 #include <QPrinter>
+#include <sys/resource.h>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -464,20 +467,50 @@ void Bench::loadAlbum()
     QStringList files;
     for (int s = 0; s < PhotoCount; ++s)
         files.append(stored + '/' + slotFileName(s));
+    const QString thumbnails = QDir::homePath() + QStringLiteral("/.cache/thumbnails");
 
-    std::vector<double> program, limit;
+    // An open returns with the album whole and the slots framed; the pictures
+    // in view come first, the rest behind. The figures: the open itself, the
+    // three pictures of the page in view, all thirty; and all thirty again
+    // with the desktop's thumbnails written by the first opening.
+    std::vector<double> returned, inView, program, again, limit;
     for (int i = 0; i < m_runs; ++i) {
         const QString scratch = m_home.scratch(QStringLiteral("load")); // see saveAlbum
-        m_bench->album().setName(AlbumName);
-        int shown = 0;
-        program.push_back(timeProgram([&] {
+        QDir(thumbnails).removeRecursively();
+        for (bool warm : {false, true}) {
+            m_bench->album().setName(AlbumName);
+            const int page =
+                m_bench->window().findChild<QScrollBar *>(QStringLiteral("horizontalBar"))->value();
+            QElapsedTimer clock;
+            double pageDone = -1;
+            const QMetaObject::Connection arrival =
+                QObject::connect(&m_bench->album(), &Album::pictureChanged, [&](int slot) {
+                    bool all = true;
+                    for (int k = 0; k < SlotsPerPage; ++k)
+                        all = all && !m_bench->album().picture(page * SlotsPerPage + k).isNull();
+                    if (all && pageDone < 0 && slot / SlotsPerPage == page)
+                        pageDone = clock.nsecsElapsed() / 1e6;
+                });
+            clock.start();
             m_bench->window().store().load();
+            const double opened = clock.nsecsElapsed() / 1e6;
+            m_bench->window().store().waitForPictures();
             m_bench->settle();
-        }));
-        for (int s = 0; s < PhotoCount; ++s)
-            shown += m_bench->frame(s)->showsPicture() ? 1 : 0;
-        if (shown != PhotoCount)
-            note(QStringLiteral("  ! load: %1 of %2 slots show their photo").arg(shown).arg(PhotoCount));
+            const double all = clock.nsecsElapsed() / 1e6;
+            QObject::disconnect(arrival);
+            if (warm) {
+                again.push_back(all);
+            } else {
+                returned.push_back(opened);
+                inView.push_back(pageDone);
+                program.push_back(all);
+            }
+            int shown = 0;
+            for (int s = 0; s < PhotoCount; ++s)
+                shown += m_bench->frame(s)->showsPicture() && !m_bench->album().picture(s).isNull() ? 1 : 0;
+            if (shown != PhotoCount)
+                note(QStringLiteral("  ! load: %1 of %2 slots show their photo").arg(shown).arg(PhotoCount));
+        }
 
         limit.push_back(timeMs([&] {
             QtConcurrent::blockingMap(files, [&](const QString &file) {
@@ -488,7 +521,14 @@ void Bench::loadAlbum()
         }));
     }
     m_bench->checkPrompts(QStringLiteral("load"));
-    m_rows.append(row(QStringLiteral("load 30 photos"), program, limit, 1.3));
+    m_rows.append(row(QStringLiteral("open 30 photos: all in"), program, limit, 1.1));
+    const auto goal = [&](const QString &scenario, double figure, double bound) {
+        m_rows.append({scenario, ms(figure), QString(), QString(), QStringLiteral("< %1 ms").arg(bound),
+                       figure < bound ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
+    };
+    goal(QStringLiteral("open 30 photos: album there"), median(returned), 300);
+    goal(QStringLiteral("open 30 photos: page in view"), median(inView), 600);
+    goal(QStringLiteral("open again (thumbnails): all in"), median(again), 300);
 }
 
 void Bench::saveAlbum()
@@ -594,59 +634,101 @@ void Bench::printAlbum()
     const QStringList files = workPictures();
     const QString scratch = m_home.scratch(QStringLiteral("print"));
 
-    // The decode size of each picture on paper at the PDF printer's resolution:
-    // twice its place in the slot, in device pixels, never beyond its own size.
-    QPrinter probe(QPrinter::HighResolution);
-    probe.setOutputFormat(QPrinter::PdfFormat);
-    const QSizeF dpi(probe.logicalDpiX(), probe.logicalDpiY());
+    // The decode size of each picture on paper: twice its place in the slot, at
+    // 360 pixels an inch (the PDF printer's own 1200 dpi is for texts and lines),
+    // never beyond its own size.
+    constexpr double PicturePpi = 360;
     std::vector<QSize> bounds;
     for (const QString &file : files) {
         const QSize natural = uprightSize(file);
         const QRectF place = slotPictureRectMm(natural);
         const double widthMm = 2 * place.width();
         const double heightMm = widthMm * natural.height() / natural.width();
-        const QSize needed(int(std::ceil(widthMm * dpi.width() / 25.4)),
-                           int(std::ceil(heightMm * dpi.height() / 25.4)));
+        const QSize needed(int(std::ceil(widthMm * PicturePpi / 25.4)),
+                           int(std::ceil(heightMm * PicturePpi / 25.4)));
         bounds.push_back(needed.boundedTo(natural));
     }
 
-    std::vector<double> program, limit, limitBoth;
+    // Printing goes to the test print server's queue when one runs (handed over
+    // when the server has the job), else to a PDF file, the way the print dialog's
+    // "PDFファイルに保存" writes it.
+    const QString queue = qEnvironmentVariable("RUMIKA_CUPS_PRINTER");
+    const auto deliver = [&](const QString &pdf, const QString &copies) {
+        PrintTarget target;
+        target.printer = queue;
+        target.pdfFile = pdf;
+        target.title = QStringLiteral("rumika-bench");
+        PrintOptions options;
+        options.copies = copies;
+        const PrintReport report = deliverAlbum(m_bench->album(), target, options, m_bench->workFolder(),
+                                                m_bench->window().currentPage());
+        if (report.delivery != PrintReport::Delivery::Delivered)
+            note(QStringLiteral("  ! print was not delivered (%1)").arg(int(report.delivery)));
+    };
+
+    // The server converts each job on the same cores: the next run starts once
+    // it has finished the last one, so no run pays for another's copies.
+    const auto waitForIdleQueue = [&] {
+        for (int tries = 0; !queue.isEmpty() && tries < 600; ++tries) {
+            QProcess lpstat;
+            lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+            if (!lpstat.waitForFinished(10000) || lpstat.readAllStandardOutput().trimmed().isEmpty())
+                return;
+            QThread::msleep(100);
+        }
+    };
+
+    std::vector<double> program, threeCopies, limitBoth;
     qint64 pdfSize = 0;
     for (int i = 0; i < m_runs; ++i) {
         const QString pdf = scratch + QStringLiteral("/album-%1.pdf").arg(i);
-        program.push_back(timeProgram([&] {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            PrinterCanvas canvas(&printer);
-            PrintJob job(m_bench->album(), canvas);
-            job.setWorkFolder(m_bench->workFolder());
-            job.setCurrentPage(m_bench->window().currentPage());
-            job.printAlbum(PrintOptions{});
-        }));
-        pdfSize = QFileInfo(pdf).size();
+        waitForIdleQueue();
+        program.push_back(timeProgram([&] { deliver(pdf, QStringLiteral("1")); }));
+        if (queue.isEmpty()) {
+            pdfSize = QFileInfo(pdf).size();
+            QFile::remove(pdf);
+        }
+        // Three copies: the pages are drawn once and the server makes the copies.
+        waitForIdleQueue();
+        threeCopies.push_back(timeProgram([&] { deliver(pdf, QStringLiteral("3")); }));
         QFile::remove(pdf);
 
-        limit.push_back(timeMs([&] {
-            for (int s = 0; s < PhotoCount; ++s) {
-                if (decodeFitted(files[s], bounds[s]).isNull())
-                    note(QStringLiteral("  ! print limit failed"));
-            }
-        }));
+        waitForIdleQueue();
         std::vector<int> indices(PhotoCount);
         for (int s = 0; s < PhotoCount; ++s)
             indices[s] = s;
-        limitBoth.push_back(timeMs(
-            [&] { QtConcurrent::blockingMap(indices, [&](int s) { decodeFitted(files[s], bounds[s]); }); }));
+        limitBoth.push_back(timeMs([&] {
+            QtConcurrent::blockingMap(indices, [&](int s) {
+                if (decodeFitted(files[s], bounds[s]).isNull())
+                    note(QStringLiteral("  ! print limit failed"));
+            });
+        }));
+    }
+    // The PDF file of one copy, for the size of the job.
+    if (!queue.isEmpty()) {
+        const QString pdf = scratch + QStringLiteral("/album-size.pdf");
+        PrintTarget target;
+        target.pdfFile = pdf;
+        deliverAlbum(m_bench->album(), target, PrintOptions{}, m_bench->workFolder(), 0);
+        pdfSize = QFileInfo(pdf).size();
+        QFile::remove(pdf);
     }
     m_bench->checkPrompts(QStringLiteral("print"));
     if (pdfSize <= 0)
         note(QStringLiteral("  ! print wrote no PDF file"));
-    m_rows.append(row(QStringLiteral("print 10 pages to PDF"), program, limit, 1.5));
-    note(QStringLiteral("  print: %1 dpi, PDF of %2 MB; the decodes on both cores take %3")
-             .arg(dpi.width())
+    m_rows.append(row(queue.isEmpty() ? QStringLiteral("print 10 pages to a PDF file")
+                                      : QStringLiteral("print 10 pages to ") + queue,
+                      program, limitBoth, 1.5));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    note(QStringLiteral(
+             "  print: pictures at %1 ppi, job of %2 MB (goal < 40), three copies take %3 = %4 × one "
+             "(goal <= 1.2), process peak so far %5 MB (ru_maxrss)")
+             .arg(PicturePpi)
              .arg(pdfSize / 1e6, 0, 'f', 1)
-             .arg(ms(median(limitBoth))));
+             .arg(ms(median(threeCopies)))
+             .arg(median(threeCopies) / median(program), 0, 'f', 2)
+             .arg(usage.ru_maxrss / 1024));
 }
 
 void Bench::startUp()
@@ -688,6 +770,59 @@ void Bench::startUp()
         if (floor.waitForFinished(30000))
             bare.push_back(timer.nsecsElapsed() / 1e6);
     }
+    // The same with a thirty-photo album named on the command line: the window
+    // is to come as soon, the pictures following in the background.
+    std::vector<double> withAlbum;
+    for (int i = 0; i < m_runs; ++i) {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("RUMIKA_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+        const auto run = [&](const QStringList &arguments) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.start(program, arguments);
+            process.waitForFinished(30000);
+            bool ok = false;
+            const double own = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble(&ok);
+            return ok ? own : -1.0;
+        };
+        run({}); // makes the program's folders
+        QString dataFolder;
+        QDirIterator folders(home.path(), {QStringLiteral("deva_Data")}, QDir::Dirs | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+        if (folders.hasNext())
+            dataFolder = folders.next();
+        if (dataFolder.isEmpty()) {
+            note(QStringLiteral("  ! start-up with an album: no data folder"));
+            break;
+        }
+        const QString pictures = dataFolder + u'/' + AlbumName + QStringLiteral(".files");
+        QDir().mkpath(pictures);
+        for (int s = 0; s < PhotoCount; ++s)
+            QFile::copy(photoPath(m_photos, s + 1), pictures + u'/' + slotFileName(s));
+        AlbumFileData data;
+        data.fontSize = QStringLiteral("8");
+        QFile text(dataFolder + u'/' + AlbumName);
+        if (text.open(QIODevice::WriteOnly))
+            text.write(writeAlbumFile(data));
+        text.close();
+        const double own = run({AlbumName});
+        if (own >= 0)
+            withAlbum.push_back(own);
+    }
+    if (!withAlbum.empty()) {
+        const double shown = median(withAlbum);
+        m_rows.append({QStringLiteral("start-up with a 30-photo album"), ms(shown), QString(), QString(),
+                       QStringLiteral("< 300 ms"),
+                       shown < 300 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
+    }
+
     const double started = median(outside);
     m_rows.append({QStringLiteral("start-up to the shown window"), ms(started), QString(), QString(),
                    QStringLiteral("< 500 ms"),
@@ -787,6 +922,7 @@ int peakMemoryChild(const QString &photos)
 
     bench.album().setName(AlbumName);
     bench.window().store().load();
+    bench.window().store().waitForPictures();
     bench.settle();
     int shown = 0;
     for (int s = 0; s < PhotoCount; ++s)

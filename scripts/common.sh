@@ -3,13 +3,15 @@
 
 RUN_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-translations-l10n libexiv2-dev libjpeg-dev
+  qt6-base-dev qt6-translations-l10n libexiv2-dev libjpeg-dev libcups2-dev
   fonts-ipafont-gothic
+  qt6-wayland fcitx5-frontend-qt6 librsvg2-bin
 )
 TEST_PACKAGES=(
   xvfb xauth x11-apps xdotool imagemagick poppler-utils
   cups cups-client printer-driver-cups-pdf
-  chromium clang-format
+  chromium clang-format strace
+  weston appstream desktop-file-utils
 )
 
 # Installs the packages that are missing; apt's lists are refreshed only when

@@ -4,17 +4,21 @@
 #include "album/albumfile.h"
 #include "album/workfiles.h"
 #include "pictures/picturefile.h"
+#include "pictures/slotgeometry.h"
 #include "pictures/slotpictureloader.h"
+#include "pictures/thumbnailcache.h"
 #include "platform/batchrunner.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rumika {
@@ -76,9 +80,10 @@ bool syncFolder(const QString &folder)
 // writeFileReplacing links its finished text under "<album>.XXXXXX" and renames it
 // over the album file; a crash between the two leaves that name behind, and the
 // album list would show it as an album of its own. It is known by its name and
-// by holding exactly the text the journal names.
-void removeUnrenamedText(const QString &dataFolder, const QString &name, const QByteArray &hash)
+// by holding exactly the text the journal names. True when one was removed.
+bool removeUnrenamedText(const QString &dataFolder, const QString &name, const QByteArray &hash)
 {
+    bool removed = false;
     const QStringList files = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden);
     for (const QString &file : files) {
         if (file.size() != name.size() + 7 || !file.startsWith(name + u'.'))
@@ -89,18 +94,39 @@ void removeUnrenamedText(const QString &dataFolder, const QString &name, const Q
         QFile text(dataFolder + file);
         if (random && text.open(QIODevice::ReadOnly) && hashOf(text.readAll()) == hash) {
             text.close();
-            text.remove();
+            removed = text.remove() || removed;
         }
     }
+    return removed;
 }
 
-// One slot's picture as an open reads it.
-struct LoadedSlot
+// The file a path names, as the disk knows it: the same while any name holds
+// it, whatever it is renamed to.
+struct FileIdentity
 {
-    bool present = false; // the album has a file for the slot
-    std::optional<SlotPictureData> picture;
-    bool copied = false; // and it is the slot's work picture now
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &) const = default;
 };
+
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// Makes the stored picture the slot's work picture. A second name of the same
+// file costs nothing, whatever the picture's size: work pictures and stored
+// pictures are only ever replaced by new files, never written into, so the
+// two never part. Where the work folder is on another disk it is copied.
+bool placeWorkPicture(const QString &stored, const QString &work)
+{
+    if (::link(QFile::encodeName(stored).constData(), QFile::encodeName(work).constData()) == 0)
+        return true;
+    return copyFileReplacing(stored, work);
+}
 
 } // namespace
 
@@ -150,9 +176,25 @@ AlbumFileData fileDataOf(const Album &album)
     return data;
 }
 
+// One slot's picture decoded in the background, with the file it came from.
+struct AlbumStore::DecodedSlot
+{
+    std::optional<FileIdentity> file; // empty: the work picture was gone
+    QImage image;                     // null: it could not be decoded
+    QSize naturalSize;
+};
+
 AlbumStore::AlbumStore(const Context &context)
     : m_context(context)
 {
+}
+
+AlbumStore::~AlbumStore() = default;
+
+void AlbumStore::waitForPictures()
+{
+    while (m_decoding)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 QString AlbumStore::albumFile(const QString &name) const
@@ -205,9 +247,13 @@ void AlbumStore::recoverInterruptedSave(const QString &name) const
             // which would finish them after a power cut, goes.
             if (!syncFolder(folder))
                 return;
-        } else {
-            removeUnrenamedText(m_context.dataFolder, name, hash);
         }
+        // The text linked under a temporary name goes whichever way the save
+        // went: a save that changed only pictures wrote the very text that
+        // stands, so the new text can be in place while that name is left. It is
+        // gone on disk before the journal that lets it be known.
+        if (removeUnrenamedText(m_context.dataFolder, name, hash) && !syncFolder(m_context.dataFolder))
+            return;
         QFile::remove(journal.fileName());
     }
     // Copies of a save that never reached its text file are dropped: the old
@@ -308,6 +354,9 @@ SaveReport AlbumStore::save()
 
 LoadReport AlbumStore::load()
 {
+    // Pictures of the album before are no longer wanted.
+    m_decoding.reset();
+    m_failedSlots.clear();
     Album &album = *m_context.album;
     LoadReport report;
     const QString name = album.name();
@@ -350,42 +399,158 @@ LoadReport AlbumStore::load()
 
     clearWorkFiles(m_context.workFolder);
 
-    // Each picture is read at the size its slot shows it and copied to its work
-    // picture, on every core; each slot takes its picture as it comes, in slot
-    // order. The results are small, so every slot may be started at once.
+    // Each stored picture becomes its slot's work picture and the slot takes
+    // its size from the header; the pixels follow in the background.
     const QString folder = albumFilesFolder(name);
-    const qreal dpr = m_context.devicePixelRatio;
-    const QString workFolder = m_context.workFolder;
-    const auto readSlot = [folder, workFolder, dpr](qsizetype s) {
-        const int slot = int(s);
-        LoadedSlot loaded;
-        const QString stored = folder + '/' + slotFileName(slot);
-        if (!QFileInfo(stored).isFile())
-            return loaded;
-        loaded.present = true;
-        const PictureRoute route = isPngFile(stored) ? PictureRoute::Png : PictureRoute::Loader;
-        loaded.picture = loadSlotPicture(stored, route, dpr);
-        if (loaded.picture)
-            loaded.copied = copyFileReplacing(stored, workPicturePath(workFolder, slot));
-        return loaded;
-    };
-    BatchRunner<LoadedSlot> batch(data.slotCount, data.slotCount, nullptr, readSlot);
+    QList<int> pending;
     for (int s = 0; s < data.slotCount; ++s) {
-        const std::optional<LoadedSlot> loaded = batch.next();
-        if (loaded && loaded->picture && loaded->copied) {
-            album.setPicture(s, loaded->picture->image, loaded->picture->naturalSize);
-        } else {
+        const QString stored = folder + '/' + slotFileName(s);
+        if (!QFileInfo(stored).isFile()) {
             album.clearPicture(s);
-            // A batch stopped by the program quitting reads no more pictures.
-            const bool present =
-                loaded ? loaded->present : QFileInfo(folder + '/' + slotFileName(s)).isFile();
-            damaged = damaged || present;
+            continue;
         }
+        const PictureRoute route = isPngFile(stored) ? PictureRoute::Png : PictureRoute::Loader;
+        const std::optional<PictureInfo> info = probePicture(stored, route);
+        if (!info || !placeWorkPicture(stored, workPicturePath(m_context.workFolder, s))) {
+            album.clearPicture(s);
+            damaged = true;
+            continue;
+        }
+        album.setPicture(s, QImage(), info->size);
+        pending.append(s);
     }
+
+    // The slots in view first, then the rest in slot order.
+    QList<int> order;
+    const QList<int> firstSlots = m_context.slotsInView ? m_context.slotsInView() : QList<int>();
+    for (int s : firstSlots)
+        if (pending.contains(s) && !order.contains(s))
+            order.append(s);
+    for (int s : std::as_const(pending))
+        if (!order.contains(s))
+            order.append(s);
+    decodeInBackground(order, name);
 
     album.setEdited(false);
     report.damaged = damaged;
     return report;
+}
+
+void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString &name)
+{
+    const QString workFolder = m_context.workFolder;
+    const qreal dpr = m_context.devicePixelRatio;
+    const QString folder = albumFilesFolder(name);
+    const auto decode = [slotNumbers, workFolder, folder, dpr](qsizetype i) {
+        // The file is held open while it is read, and known by what it is,
+        // not by its name: a picture exchanged meanwhile takes its file along,
+        // and the result finds the slot that holds that file at the end.
+        DecodedSlot decoded;
+        QFile file(workPicturePath(workFolder, slotNumbers.at(i)));
+        struct stat opened = {};
+        if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &opened) != 0)
+            return decoded; // the slot is seen to at the end
+        decoded.file = FileIdentity{opened.st_dev, opened.st_ino};
+        const QString path = QStringLiteral("/proc/self/fd/%1").arg(file.handle());
+        const PictureRoute route = isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader;
+        // The album's own file (the same file as the work picture, unless a
+        // slot exchange came between) names the picture in the desktop's
+        // thumbnail cache.
+        const QString stored = folder + u'/' + slotFileName(slotNumbers.at(i));
+        const bool sameFile = identityOf(stored) == decoded.file;
+        const std::optional<PictureInfo> info = probePicture(path, route);
+        const QSize bound = info ? slotDecodeBound(info->size, dpr) : QSize();
+        const int size = thumbnails::sizeFor(bound);
+        if (info && sameFile && size > 0) {
+            decoded.naturalSize = info->size;
+            QImage thumbnail;
+            if (std::optional<QImage> cached = thumbnails::read(stored, size, info->size)) {
+                thumbnail = std::move(*cached);
+            } else {
+                thumbnail = decodePicture(path, route, QSize(size, size));
+                thumbnails::write(stored, qint64(opened.st_mtime), size, thumbnail, info->size);
+            }
+            if (!thumbnail.isNull())
+                decoded.image = thumbnail.size() == bound
+                    ? thumbnail
+                    : thumbnail.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            return decoded;
+        }
+        if (std::optional<SlotPictureData> picture = loadSlotPicture(path, route, dpr)) {
+            decoded.image = std::move(picture->image);
+            decoded.naturalSize = picture->naturalSize;
+        }
+        return decoded;
+    };
+    // Each result is small (a slot's worth of pixels): every slot may start.
+    m_decoding = std::make_unique<BatchRunner<DecodedSlot>>(slotNumbers.size(), int(slotNumbers.size()),
+                                                            nullptr, decode);
+    m_decoding->runInBackground(
+        [this](qsizetype, DecodedSlot &&decoded) {
+            Album &album = *m_context.album;
+            if (!decoded.file)
+                return;
+            // The slot that still waits for this very file: slots exchanged
+            // meanwhile took their files along, and an edited slot has its
+            // picture already.
+            for (int s = 0; s < SlotCount; ++s) {
+                if (!album.hasPicture(s) || !album.picture(s).isNull()
+                    || identityOf(workPicturePath(m_context.workFolder, s)) != decoded.file)
+                    continue;
+                const bool edited = album.isEdited();
+                if (decoded.image.isNull()) {
+                    album.clearPicture(s);
+                    QFile::remove(workPicturePath(m_context.workFolder, s));
+                    m_failedSlots.append(s);
+                } else {
+                    album.setPicture(s, decoded.image, decoded.naturalSize);
+                }
+                // Pixels arriving are no edit of the user's.
+                album.setEdited(edited);
+                break;
+            }
+        },
+        [this, name] {
+            // Deleting the batch from within its own hand-over is left to the
+            // event loop.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, alive = std::weak_ptr<int>(m_alive), batch = m_decoding.get(), name] {
+                    if (alive.expired() || m_decoding.get() != batch)
+                        return;
+                    m_decoding.reset();
+                    decodeWaitingSlots();
+                    std::sort(m_failedSlots.begin(), m_failedSlots.end());
+                    if (!m_failedSlots.isEmpty() && picturesFailed)
+                        picturesFailed(name, std::exchange(m_failedSlots, {}));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void AlbumStore::decodeWaitingSlots()
+{
+    // A slot may still wait when its work picture was between two names as a
+    // task looked for it (two slots exchanging pictures on a file system that
+    // cannot swap two names in one step). Such slots are rare and few: they are
+    // read here, and one that cannot be read is empty.
+    Album &album = *m_context.album;
+    for (int s = 0; s < SlotCount; ++s) {
+        if (!album.hasPicture(s) || !album.picture(s).isNull())
+            continue;
+        const QString path = workPicturePath(m_context.workFolder, s);
+        const PictureRoute route = isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader;
+        const bool edited = album.isEdited();
+        if (const std::optional<SlotPictureData> picture =
+                loadSlotPicture(path, route, m_context.devicePixelRatio)) {
+            album.setPicture(s, picture->image, picture->naturalSize);
+        } else {
+            album.clearPicture(s);
+            QFile::remove(path);
+            m_failedSlots.append(s);
+        }
+        album.setEdited(edited);
+    }
 }
 
 bool AlbumStore::remove(const QString &name) const

@@ -2,12 +2,15 @@
 
 #include "album/albumfile.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace rumika {
 
 class Album;
+template <typename Result> class BatchRunner;
 
 // The name check of a save: a name holding any of \ / : , ; * ? < > | or a
 // double quote is turned whole into full-width characters (the backslash into
@@ -55,9 +58,14 @@ public:
         QString workFolder; // where the work pictures are
         bool fixedAlbumMode = false;
         qreal devicePixelRatio = 1.0;
+        // The slots the window shows now, whose pictures a load decodes first.
+        std::function<QList<int>()> slotsInView;
     };
 
     explicit AlbumStore(const Context &context);
+    ~AlbumStore();
+    AlbumStore(const AlbumStore &) = delete;
+    AlbumStore &operator=(const AlbumStore &) = delete;
 
     // The name a save writes the album under. Outside the one-album mode a name
     // holding characters a file name cannot (see albumNameNeedsWidening) is
@@ -72,9 +80,22 @@ public:
     // text file is replaced whole, and a save cut short by a crash is finished
     // or undone at the next open. A failure leaves the album marked as edited.
     SaveReport save();
-    // Reads the album named like the album's name into the model, decoding its
-    // pictures at slot size on the batch runner while the windows stay painted.
+    // Reads the album named like the album's name into the model. The text,
+    // the work pictures and the slots' picture sizes (from the headers) are
+    // there when it returns, so the album saves, prints and exports whole at
+    // once; each slot shows a frame of its picture's proportions until its
+    // pixels come. They are decoded at slot size in the background, the slots
+    // in view first. A new load, or the store's end,
+    // stops what is left. A picture that cannot be decoded leaves its slot
+    // empty, and the slots are told to `picturesFailed` once at the end.
     LoadReport load();
+    // Whether pictures of the last load are still being decoded.
+    bool decodingPictures() const { return m_decoding != nullptr; }
+    // Waits, with the windows painted, until the last load's pictures are in.
+    void waitForPictures();
+    // Called once after a load's decoding ends with the slots whose picture
+    // could not be decoded (none: not called), and the album's name.
+    std::function<void(const QString &name, const QList<int> &slotNumbers)> picturesFailed;
     // Removes an album's text file, then its picture folder. False when the
     // text could not be removed: the album is then still there, whole. Pictures
     // that will not go are passed over (without its text they are no album).
@@ -89,7 +110,15 @@ public:
     void recoverInterruptedSave(const QString &name) const;
 
 private:
+    struct DecodedSlot;
+    void decodeInBackground(const QList<int> &slotNumbers, const QString &name);
+    void decodeWaitingSlots();
+
     Context m_context;
+    std::unique_ptr<BatchRunner<DecodedSlot>> m_decoding;
+    QList<int> m_failedSlots;
+    // Lets a call queued by the decoding notice that the store is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace rumika

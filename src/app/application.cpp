@@ -64,6 +64,9 @@ int runApplication(int argc, char *argv[])
     // window is still being built waits and then runs the exit like the others.
     TerminationSignals termination;
     QApplication::setApplicationName(QStringLiteral("rumika"));
+    // The windows carry the menu entry's id: a Wayland desktop finds their name
+    // and icon by it (as the application id), so do X11 desktops that read it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(RUMIKA_DESKTOP_ID));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installJapanese(app);
     QApplication::setWindowIcon(applicationIcon());

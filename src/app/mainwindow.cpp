@@ -14,7 +14,8 @@
 #include "platform/files.h"
 #include "print/copies.h"
 #include "app/printdialog.h"
-#include "print/printercanvas.h"
+#include "app/printprogress.h"
+#include "print/printdelivery.h"
 #include "print/printjob.h"
 #include "platform/launcher.h"
 #include "platform/workfolderlock.h"
@@ -420,7 +421,19 @@ void MainWindow::setupAlbumPanel()
     context.workFolder = m_folders.pictureFolder;
     context.fixedAlbumMode = fixedAlbumMode();
     context.devicePixelRatio = devicePixelRatioF();
+    // The page in the middle of the view and the two beside it.
+    context.slotsInView = [this] {
+        QList<int> slotNumbers;
+        const int middle = m_hScroll ? m_hScroll->value() : 0;
+        for (int page : {middle, middle - 1, middle + 1})
+            for (int k = 0; k < SlotsPerPage && page >= 0 && page < PageCount; ++k)
+                slotNumbers.append(page * SlotsPerPage + k);
+        return slotNumbers;
+    };
     m_store = std::make_unique<AlbumStore>(context);
+    m_store->picturesFailed = [this](const QString &name, const QList<int> &slotNumbers) {
+        tellPicturesFailed(*m_environment.prompts, name, slotNumbers);
+    };
 
     m_panel = new AlbumPanel(m_album, *m_store, *m_environment.prompts, m_folders.dataFolder, this);
     m_panel->move(0, 0);
@@ -615,19 +628,28 @@ void MainWindow::print()
     }
     if (m_printDialog->openModal() == PrintDialog::Outcome::Cancel)
         return;
-    const PrintOptions options = m_printDialog->options();
-    // The copies box has no upper limit; a pasted "9e9" would keep the printer
-    // and the program busy for ever.
-    if (copies::toPrint(options.copies) > MaxCopies) {
+    PrintOptions options = m_printDialog->options();
+    PrintTarget target = m_printDialog->target();
+    if (!m_album.name().isEmpty())
+        target.title = m_album.name();
+    if (target.isPdfFile()) {
+        // A file is written once; copies are for paper.
+        options.copies = QStringLiteral("1");
+        target.pdfFile = askPdfFileName(*m_environment.prompts, m_album.name());
+        if (target.pdfFile.isEmpty())
+            return;
+    } else if (copies::toPrint(options.copies) > MaxCopies) {
+        // The copies box has no upper limit; a pasted "9e9" would keep the
+        // printer busy for ever.
         m_environment.prompts->ask({QStringLiteral("印刷部数は %1 部までにして下さい。").arg(MaxCopies),
                                     PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
         return;
     }
-    PrinterCanvas canvas(m_printDialog->currentPrinter());
-    PrintJob job(m_album, canvas);
-    job.setWorkFolder(m_folders.pictureFolder);
-    job.setCurrentPage(m_hScroll->value());
-    tellPrint(*m_environment.prompts, caption(), job.printAlbum(options));
+    // The print dialog is gone by now; the progress window shows the pages
+    // being drawn, and the main window takes no input until it closes.
+    PrintProgress progress(this);
+    tellPrint(*m_environment.prompts, caption(),
+              deliverAlbum(m_album, target, options, m_folders.pictureFolder, m_hScroll->value(), &progress));
 }
 
 void MainWindow::refreshSlot(int slot)

@@ -1,5 +1,7 @@
 #include "app/printdialog.h"
 
+#include "app/printeroptionsdialog.h"
+
 #include "platform/valuereader.h"
 #include "platform/prompts.h"
 #include "platform/textcodec.h"
@@ -15,8 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QValidator>
@@ -28,8 +28,7 @@ namespace rumika {
 namespace {
 
 const QString Caption = QStringLiteral("印刷");
-const QString NoPrinterMessage =
-    QStringLiteral("プリンタが接続されていないか、プリンタドライバがインストールされていません");
+const QString PdfFileEntry = QStringLiteral("PDFファイルに保存");
 const QString ControlFont = QStringLiteral("ＭＳ Ｐゴシック");
 // Only typing is limited; the arrows may count past 999.
 constexpr int MaxTypedCopies = 3;
@@ -119,6 +118,7 @@ void PrintDialog::setUpControls()
     m_printerList->setFont(controlFont(14.25));
     place(m_printerList, 360, 360, 4695, 405);
     connect(m_printerList, &QComboBox::activated, this, &PrintDialog::printerChosen);
+    connect(m_printerList, &QComboBox::currentIndexChanged, this, &PrintDialog::followChoice);
 
     // The arrow points at the properties button to its right.
     m_standardPrintingNotice = new QLabel(
@@ -232,21 +232,21 @@ void PrintDialog::loadPrinters(const InstalledPrinters &printers)
             wanted = *stored;
     }
 
+    // The PDF file is one more entry, after the printers: printing always has
+    // somewhere to go, with no printer installed as well.
     m_installed = printers.names;
+    m_installed.append(PdfFileEntry);
     m_printerList->addItems(m_installed);
     // A remembered printer that is gone gives way to the current one. Letter
     // case counts, as in the system's own names.
     if (!m_installed.contains(wanted))
         wanted = m_currentPrinterName;
-
-    if (m_installed.isEmpty()) {
-        m_prompts.ask(
-            Prompt{NoPrinterMessage, PromptIcon::Critical, PromptButtons::Ok, PromptAnswer::Ok, Caption});
-        return;
-    }
-    // Without a default printer nothing matches: the first printer is offered, so
-    // that starting to print always has a printer to go to.
+    // Without a default printer nothing matches: the first entry is offered, so
+    // that starting to print always has a place to go to.
     m_printerList->setCurrentIndex(std::max<qsizetype>(0, m_installed.indexOf(wanted)));
+    if (m_currentPrinterName.isEmpty())
+        m_currentPrinterName = m_printerList->currentText();
+    followChoice();
 }
 
 void PrintDialog::printerChosen()
@@ -260,19 +260,29 @@ void PrintDialog::printerChosen()
                   {m_printerList->currentText(), QString(), QString(), QString(), QString()});
 }
 
+QString PrintDialog::pdfFileEntry()
+{
+    return PdfFileEntry;
+}
+
 void PrintDialog::showProperties()
 {
     const QString name = m_printerList->currentText();
-    if (name.isEmpty())
+    if (name.isEmpty() || name == PdfFileEntry)
         return;
-    QPrinter *printer = printerNamed(name);
-    QPrintDialog dialog(printer, this);
-    dialog.setWindowTitle(name);
-    // The job decides paper, pages and copies; the sheet is for the printer's own settings.
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    dialog.exec();
-    // The sheet belongs to this printer even if the user picked another one in it.
-    printer->setPrinterName(name);
+    // The job decides paper, pages and copies; the window is for the printer's
+    // own settings, which go with every later job to it.
+    PrinterOptionsDialog dialog(name, queueOptions(name), m_printerOptions[name], this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_printerOptions[name] = dialog.chosen();
+}
+
+void PrintDialog::followChoice()
+{
+    const bool printer = m_printerList->currentText() != PdfFileEntry;
+    m_copiesBox->setEnabled(printer);
+    m_propertiesButton->setEnabled(printer);
+    followCopiesBox();
 }
 
 void PrintDialog::arrowClicked(double delta)
@@ -307,7 +317,7 @@ bool PrintDialog::eventFilter(QObject *watched, QEvent *event)
 
 PrintDialog::Outcome PrintDialog::openModal()
 {
-    m_copiesBox->setEnabled(true);
+    followChoice();
     // exec() also returns, without a closing of the dialog's own, when the
     // program's event loops quit under it (the session ending): that is no
     // start, whatever the last opening ended with.
@@ -320,21 +330,15 @@ PrintOptions PrintDialog::options() const
                         m_blackAndWhiteCheck->isChecked(), m_copiesBox->text()};
 }
 
-QPrinter *PrintDialog::currentPrinter()
+PrintTarget PrintDialog::target() const
 {
-    if (m_currentPrinterName.isEmpty() || !m_installed.contains(m_currentPrinterName))
-        return nullptr;
-    return printerNamed(m_currentPrinterName);
-}
-
-QPrinter *PrintDialog::printerNamed(const QString &name)
-{
-    std::unique_ptr<QPrinter> &printer = m_printers[name];
-    if (!printer) {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setPrinterName(name);
-    }
-    return printer.get();
+    PrintTarget target;
+    if (m_currentPrinterName == PdfFileEntry)
+        return target;
+    target.printer = m_currentPrinterName;
+    if (const auto chosen = m_printerOptions.find(m_currentPrinterName); chosen != m_printerOptions.end())
+        target.printerOptions = chosen->second;
+    return target;
 }
 
 void PrintDialog::closePrintDialog(Outcome outcome)

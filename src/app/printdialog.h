@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/installedprinters.h"
+#include "print/printdelivery.h"
 #include "print/printoptions.h"
 
 #include <QDialog>
@@ -13,7 +14,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPrinter;
 class QPushButton;
 
 namespace rumika {
@@ -34,10 +34,11 @@ class Prompts;
 //
 // Created once, at the first use, and afterwards only hidden, so the printer list
 // is built once per run and the user's last entries stay for the next printing.
-// The chosen printer is remembered between runs in the printer-choice file in the
-// work folder. The dialog prints nothing itself: the print job reads options(),
-// and the current printer, which closing the dialog sets to the selected one, on
-// a cancel as well.
+// The list ends with "PDFファイルに保存", there also when no printer is
+// installed: printing then writes a PDF file. The choice is remembered between
+// runs in the printer-choice file in the work folder. The dialog prints nothing
+// itself: the print job reads options() and target(), which closing the dialog
+// sets to the selected entry, on a cancel as well.
 class PrintDialog : public QDialog
 {
     Q_OBJECT
@@ -47,9 +48,8 @@ public:
     enum class Outcome { Start, Cancel };
     Q_ENUM(Outcome)
 
-    // Builds the printer list and preselects the remembered printer, else the
-    // system's default; with no printer installed it says so (critical, "印刷")
-    // and the list stays empty.
+    // Builds the printer list and preselects the remembered entry, else the
+    // system's default printer, else the first entry.
     PrintDialog(const QString &workFolder, Prompts &prompts,
                 const InstalledPrinters &printers = InstalledPrinters::fromSystem(),
                 QWidget *parent = nullptr);
@@ -59,19 +59,22 @@ public:
     static QString settingsFileName();
     QString settingsFilePath() const;
 
-    // Enables the copies box, shows the dialog modally and returns how it closed.
+    // The last entry of the printer list.
+    static QString pdfFileEntry();
+
+    // Shows the dialog modally and returns how it closed.
     Outcome openModal();
     // How the dialog last closed; nothing before the first closing. The hidden
     // label "LabelBool" shows the same as "0" (start), "1" (cancel) or "*".
     std::optional<Outcome> outcome() const { return m_outcome; }
     PrintOptions options() const;
 
-    // The program's current printer: the system's default at first, afterwards the
-    // one selected when the dialog last closed.
+    // The program's current entry of the list: the system's default printer at
+    // first, afterwards the one selected when the dialog last closed.
     QString currentPrinterName() const { return m_currentPrinterName; }
-    // The current printer, carrying what the user set in its properties; null when
-    // no printer of that name is installed.
-    QPrinter *currentPrinter();
+    // Where printing goes: the current printer with the options chosen in its
+    // properties, or a PDF file (whose path the window asks for).
+    PrintTarget target() const;
 
     // Ends the dialog with the outcome: the copies text becomes a count of at
     // least 1 and the selected printer the current one, then the dialog hides.
@@ -92,17 +95,18 @@ private:
     void loadPrinters(const InstalledPrinters &printers);
     void printerChosen();
     void showProperties();
+    // The copies box and the properties button apply to printers only.
+    void followChoice();
     void arrowClicked(double delta);
     void setCopiesText(const QString &text);
     void followCopiesBox();
-    QPrinter *printerNamed(const QString &name);
 
     QString m_workFolder;
     Prompts &m_prompts;
     QStringList m_installed;
     QString m_currentPrinterName;
-    // Printers whose properties were opened keep their settings for the run.
-    std::map<QString, std::unique_ptr<QPrinter>> m_printers;
+    // What the user chose in each printer's properties, kept for the run.
+    std::map<QString, QueueOptions> m_printerOptions;
     // The copies text before the change being validated: typing is refused beyond
     // three characters, while the program itself may write longer counts.
     QString m_copiesText;

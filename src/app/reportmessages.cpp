@@ -3,7 +3,11 @@
 #include "album/album.h"
 #include "album/albumstore.h"
 #include "platform/prompts.h"
+#include "platform/files.h"
 #include "print/printjob.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace rumika {
 
@@ -85,6 +89,14 @@ void tellLoad(Prompts &prompts, const LoadReport &report)
     }
 }
 
+void tellPicturesFailed(Prompts &prompts, const QString &name, const QList<int> &slotNumbers)
+{
+    tell(prompts,
+         QStringLiteral("アルバム「%1」の次の写真を読み込めませんでした。\n%2")
+             .arg(name, placeNames(slotNumbers)),
+         PromptIcon::Warning, OpenTitle);
+}
+
 PngPictures askPngPictures(Prompts &prompts, const QString &caption)
 {
     const PromptAnswer answer =
@@ -158,8 +170,62 @@ void tellExport(Prompts &prompts, const QString &caption, const ExportReport &re
          PromptIcon::None, caption);
 }
 
+QString askPdfFileName(Prompts &prompts, const QString &albumName)
+{
+    const QString name = isPlainFileName(albumName) ? albumName : QStringLiteral("アルバム");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return prompts.saveFileName(QStringLiteral("PDFファイルに保存"),
+                                QDir(folder).filePath(name + QStringLiteral(".pdf")),
+                                QStringLiteral("PDFファイル (*.pdf)"));
+}
+
+namespace {
+
+// Why the document did not reach the printer or the file, and what to check;
+// empty when it did.
+QString deliveryText(const PrintReport &report)
+{
+    const QString &to = report.destination;
+    switch (report.delivery) {
+    case PrintReport::Delivery::None:
+    case PrintReport::Delivery::Delivered:
+        break;
+    case PrintReport::Delivery::QueueStopped:
+        return QStringLiteral("プリンター「%1」は停止しています。\nプリンターの電源と設定を確かめて下さい。")
+            .arg(to);
+    case PrintReport::Delivery::QueueNotAccepting:
+        return QStringLiteral("プリンター「%1」は印刷を受け付けていません。\n"
+                              "プリンターの設定で、印刷を受け付けるようになっているか確かめて下さい。")
+            .arg(to);
+    case PrintReport::Delivery::QueueMissing:
+        return QStringLiteral("プリンター「%1」が見つかりません。\n"
+                              "プリンターが接続され、設定されているか確かめて下さい。")
+            .arg(to);
+    case PrintReport::Delivery::NoServer:
+        return QStringLiteral(
+                   "印刷を受け付けるサービスが動いていないため、プリンター「%1」で印刷できませんでした。\n"
+                   "コンピューターの印刷の設定を確かめて下さい。")
+            .arg(to);
+    case PrintReport::Delivery::JobRefused:
+        return QStringLiteral("プリンター「%1」は印刷を受け付けませんでした。何も印刷されていません。\n"
+                              "プリンターの電源と設定を確かめて下さい。")
+            .arg(to);
+    case PrintReport::Delivery::FileNotWritten:
+        return QStringLiteral("PDFファイル「%1」を作成できませんでした。\n"
+                              "保存先のフォルダの空き容量と書き込みの権限を確かめて下さい。")
+            .arg(to);
+    }
+    return QString();
+}
+
+} // namespace
+
 void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &report)
 {
+    if (const QString text = deliveryText(report); !text.isEmpty()) {
+        tell(prompts, text, PromptIcon::Warning, caption);
+        return;
+    }
     // Told once for every copy the job went through, as the job came to it.
     if (report.outcome == PrintReport::Outcome::CurrentPageEmpty) {
         for (long long copy = 0; copy < report.copies; ++copy)

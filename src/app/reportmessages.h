@@ -21,11 +21,19 @@ void tellSave(Prompts &prompts, const SaveReport &report);
 // An album that could not be deleted is still there, whole.
 void tellRemoveFailed(Prompts &prompts, const QString &name);
 void tellLoad(Prompts &prompts, const LoadReport &report);
+// Pictures of an opened album that could not be decoded: their slots are empty.
+void tellPicturesFailed(Prompts &prompts, const QString &name, const QList<int> &slotNumbers);
 
 // Asked before an export of an album with a PNG picture.
 PngPictures askPngPictures(Prompts &prompts, const QString &caption);
 void tellExport(Prompts &prompts, const QString &caption, const ExportReport &report);
 
+// Asked when printing goes to a PDF file: where to save it, offering the
+// album's name + ".pdf" in the Documents folder. Empty when the user cancels.
+QString askPdfFileName(Prompts &prompts, const QString &albumName);
+// What became of the pages (an empty current page, pictures printed from the
+// screen copy) and of the document (a printer that would not take it, a PDF
+// file not written). A job the printer took, or the user cancelled, is not told.
 void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &report);
 
 } // namespace rumika

@@ -48,6 +48,11 @@ QString SessionPrompts::openFileName(const QString &title, const QString &folder
     return m_holding ? QString() : m_user.openFileName(title, folder, filter);
 }
 
+QString SessionPrompts::saveFileName(const QString &title, const QString &suggested, const QString &filter)
+{
+    return m_holding ? QString() : m_user.saveFileName(title, suggested, filter);
+}
+
 bool keepHeldMessages(const QString &file, const QList<Prompt> &messages, const QDateTime &when)
 {
     if (messages.isEmpty())

@@ -18,6 +18,7 @@ public:
 
     PromptAnswer ask(const Prompt &prompt) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
+    QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
 
     void holdFromNowOn() { m_holding = true; }
     bool holding() const { return m_holding; }

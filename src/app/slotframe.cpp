@@ -10,11 +10,17 @@
 #include <QPainter>
 #include <QUuid>
 
+#include <cmath>
+
 namespace rumika {
 
 const QString SlotFrame::SlotMimeType = QStringLiteral("application/x-rumika-slot");
 
 namespace {
+
+// How many device pixels a slot's decoded picture may differ from its place on
+// the screen by the rounding of the place's edges: at most one on each side.
+constexpr int DeviceRounding = 2;
 
 // The placeholder is drawn at its natural size from the inner top-left corner.
 class FrameInner : public QWidget
@@ -192,9 +198,26 @@ void SlotPicture::setImage(const QImage &image)
 
 void SlotPicture::paintEvent(QPaintEvent *)
 {
-    if (m_image.isNull())
-        return;
     QPainter painter(this);
+    if (m_image.isNull()) {
+        // A picture whose pixels are still on their way: a quiet frame of its
+        // own proportions, where it will stand.
+        painter.fillRect(rect(), QColor(0xE8, 0xE8, 0xE8));
+        painter.setPen(QColor(0xC8, 0xC8, 0xC8));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    // The picture was decoded for its place in the screen's device pixels, which
+    // it misses by the rounding of the place's edges at most. Drawn pixel for
+    // pixel it stays sharp, where scaling it by that hair would blur every fine
+    // line. A picture decoded for another scale (or too small a file) is scaled.
+    const qreal dpr = devicePixelRatioF();
+    const QSizeF device = QSizeF(size()) * dpr;
+    if (std::abs(m_image.width() - device.width()) <= DeviceRounding
+        && std::abs(m_image.height() - device.height()) <= DeviceRounding) {
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(m_image.size()) / dpr), m_image);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), m_image);
 }

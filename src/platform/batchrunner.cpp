@@ -204,8 +204,39 @@ bool BatchRun::waitForOldest(const ItemState &oldest)
 
 void BatchRun::wake()
 {
-    if (m_loop)
+    if (m_background)
+        deliverReady();
+    else if (m_loop)
         m_loop->exit(WokenCode);
+}
+
+void BatchRun::handOverInBackground()
+{
+    m_background = true;
+    // Results that came before are handed over from the event loop too.
+    QMetaObject::invokeMethod(
+        &m_waker, [this] { wake(); }, Qt::QueuedConnection);
+}
+
+void BatchRun::deliverReady()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    while (!m_stopped && m_taken < m_count && isDone(*m_inFlight.front())) {
+        const std::shared_ptr<ItemState> item = m_inFlight.front();
+        m_inFlight.pop_front();
+        const qsizetype index = m_taken++;
+        startAhead();
+        if (m_progress)
+            m_progress->advance(m_taken);
+        deliver(index, *item);
+        if (alive.expired())
+            return;
+    }
+    if (!m_stopped && m_taken == m_count && m_background) {
+        m_background = false; // delivered once
+        finishProgress();
+        delivered();
+    }
 }
 
 void BatchRun::stop()

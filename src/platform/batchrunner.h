@@ -47,6 +47,11 @@ public:
 // are held back until the batch ends: nothing re-enters the window halfway
 // through an operation. With one, the display is modal and the rest goes on.
 //
+// In the background. A batch may instead hand its results over as they come,
+// in item order, from the calling thread's event loop (runInBackground): the
+// caller does not wait, and the user's input goes on meanwhile. The results
+// are given from a queued call, never from within runInBackground itself.
+//
 // Stopping. A batch stops early when its progress asks to cancel, when it is
 // cancelled or destroyed, or when the program quits while it waits
 // (QCoreApplication::quit ends every event loop, this one included): tasks not
@@ -85,6 +90,11 @@ protected:
     // Makes the item of this index and the work that fills it, run on a pool
     // thread.
     virtual std::pair<std::shared_ptr<ItemState>, std::function<void()>> makeTask(qsizetype index) = 0;
+    // From now on, results are handed to deliver() as they come, and
+    // delivered() is called once the last has been.
+    void handOverInBackground();
+    virtual void deliver(qsizetype index, ItemState &item) = 0;
+    virtual void delivered() = 0;
 
 private:
     static QThreadPool &pool();
@@ -93,6 +103,7 @@ private:
     bool isDone(const ItemState &item) const;
     // Ends the wait of the loop running now, if any.
     void wake();
+    void deliverReady();
     void stop();
     void finishProgress();
 
@@ -103,6 +114,9 @@ private:
     qsizetype m_taken = 0;
     bool m_stopped = false;
     bool m_progressShown = false;
+    bool m_background = false;
+    // Lets a hand-over notice that the batch was destroyed by what it called.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::deque<std::shared_ptr<ItemState>> m_inFlight;
     std::shared_ptr<Shared> m_shared;
     // Tasks wake the waiting thread through queued calls on this object, which
@@ -144,6 +158,17 @@ public:
         return std::move(static_cast<Item &>(*item).result);
     }
 
+    // Hands every result to `each` as it comes, in item order, then calls
+    // `done` (when the batch was not stopped). Neither may destroy the batch:
+    // anything that would (a new batch in its place) is to be queued.
+    void runInBackground(std::function<void(qsizetype index, Result &&result)> each,
+                         std::function<void()> done = {})
+    {
+        m_each = std::move(each);
+        m_done = std::move(done);
+        handOverInBackground();
+    }
+
 private:
     struct Item : ItemState
     {
@@ -155,8 +180,20 @@ private:
         auto item = std::make_shared<Item>();
         return {item, [item, task = m_task, index] { item->result = (*task)(index); }};
     }
+    void deliver(qsizetype index, ItemState &item) override
+    {
+        if (m_each && static_cast<Item &>(item).result)
+            m_each(index, std::move(*static_cast<Item &>(item).result));
+    }
+    void delivered() override
+    {
+        if (m_done)
+            m_done();
+    }
 
     std::shared_ptr<const Task> m_task;
+    std::function<void(qsizetype, Result &&)> m_each;
+    std::function<void()> m_done;
 };
 
 } // namespace rumika

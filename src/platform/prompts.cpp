@@ -82,4 +82,11 @@ QString QtPrompts::openFileName(const QString &title, const QString &folder, con
                                         QFileDialog::HideNameFilterDetails);
 }
 
+QString QtPrompts::saveFileName(const QString &title, const QString &suggested, const QString &filter)
+{
+    // The dialog itself asks before it replaces a file.
+    return QFileDialog::getSaveFileName(m_parent, title, suggested, filter, nullptr,
+                                        QFileDialog::HideNameFilterDetails);
+}
+
 } // namespace rumika

@@ -37,6 +37,10 @@ public:
     // "text (patterns)": the text as the user reads it, with the patterns that
     // Qt matches in the last brackets, separated by blanks.
     virtual QString openFileName(const QString &title, const QString &folder, const QString &filter) = 0;
+    // The save-file dialog, opening on `suggested` (a folder and a file name);
+    // the path chosen, or an empty text when the user cancels. The filter is
+    // spelled as for openFileName.
+    virtual QString saveFileName(const QString &title, const QString &suggested, const QString &filter) = 0;
 };
 
 // The real thing: QMessageBox and QFileDialog, parented to the given window.
@@ -47,6 +51,7 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
     PromptAnswer ask(const Prompt &prompt) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
+    QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
 
 private:
     QWidget *m_parent;

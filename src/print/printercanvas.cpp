@@ -32,8 +32,8 @@ void PrinterCanvas::setUp(bool monochrome)
     // Positions count from the printable area's corner, as on the page sheet.
     m_printer->setFullPage(false);
     m_printer->setColorMode(monochrome ? QPrinter::GrayScale : QPrinter::Color);
-    // Copies are the job's own, counted in the print dialog; a count left in the
-    // printer's properties would multiply them.
+    // The document holds each page once: the print server makes the copies the
+    // dialog asks for, from this one document.
     m_printer->setCopyCount(1);
     if (!m_documentName.isEmpty())
         m_printer->setDocName(m_documentName);

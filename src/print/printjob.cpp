@@ -25,12 +25,16 @@ constexpr double FrameInset = 1;
 
 const QString TemporaryFileName = QStringLiteral("alb.tmp");
 
-// How many pictures are decoded ahead of the one being drawn, side by side (on
-// fewer threads on a single core). On a high-resolution printer each is a full
-// 24-megapixel image of 96 MB, so the job holds three at most; two decoders
-// keep up with the device, which takes about as long over the picture in hand
-// as one decoder over the next.
+// How many pages have their pictures decoded ahead of the page being drawn, side
+// by side (on fewer threads on a single core). A page's pictures take about
+// 25 MB at the print resolution, so the job holds three pages at most; two
+// decoders keep up with the device, which takes about as long over the page in
+// hand as one decoder over the next.
 constexpr int DecodedAhead = 2;
+
+// Paper shows no more than this: a picture decoded finer only makes the job
+// larger and slower, however fine the device's own dots are.
+constexpr double PicturePixelsPerInch = 360;
 
 } // namespace
 
@@ -45,64 +49,87 @@ PrintReport PrintJob::printAlbum(const PrintOptions &options)
     PrintReport report;
     m_canvas.setUp(options.blackAndWhite);
     m_pageDrawn = false;
+    m_deviceFailed = false;
     m_unreadable.clear();
 
+    // The pages are drawn once: the copies are the print server's business,
+    // which makes them from the one document without drawing anything again.
     const long long copyCount = copies::toPrint(options.copies);
     report.copies = std::max(copyCount, 0LL);
 
-    // The device spends about as long taking in a full-resolution picture (a PDF
-    // file compresses each one anew) as a decoder takes to make it, so the
-    // pictures are decoded on the batch runner while the pages are drawn, in the
-    // order the pages below ask for them: the plan of one copy, once per copy.
-    m_plan = planPictures(options);
-    m_planTaken = 0;
-    const QList<PlannedPicture> plan = m_plan;
-    m_decoded = std::make_unique<BatchRunner<QImage>>(
-        plan.size() * report.copies, DecodedAhead, nullptr, [plan](qsizetype i) {
-            const PlannedPicture &planned = plan.at(i % plan.size());
-            if (planned.bound.isEmpty())
-                return QImage();
-            return decodePicture(planned.path, PictureRoute::Loader, planned.bound);
+    QList<int> pages;
+    bool currentPageEmpty = false;
+    for (int page = 0; page < PageCount && copyCount > 0; ++page) {
+        if (!options.allPages && page != m_currentPage)
+            continue;
+        if (m_album.pageHasContent(page))
+            pages.append(page);
+        else if (!options.allPages)
+            currentPageEmpty = true;
+    }
+
+    // The pictures of each page are decoded on the batch runner while earlier
+    // pages are drawn; the batch counts the pages for the progress display, and
+    // its cancel ends the job before the document is ended.
+    const QList<QList<PlannedPicture>> plan = planPictures(pages);
+    m_decoded = std::make_unique<BatchRunner<QList<QImage>>>(
+        plan.size(), DecodedAhead, m_progress, [plan](qsizetype i) {
+            QList<QImage> images;
+            for (const PlannedPicture &planned : plan.at(i))
+                images.append(decodePlanned(planned));
+            return images;
         });
 
-    bool currentPageEmpty = false;
-    for (long long copy = 0; copy < copyCount; ++copy) {
-        for (int page = 0; page < PageCount; ++page) {
-            if (!options.allPages && page != m_currentPage)
-                continue;
-            if (m_album.pageHasContent(page))
-                drawPage(page, options);
-            else if (!options.allPages)
-                currentPageEmpty = true;
+    bool cancelled = false;
+    for (const int page : pages) {
+        std::optional<QList<QImage>> images = m_decoded->next();
+        if (!images) {
+            cancelled = true;
+            break;
         }
+        m_pagePictures = *images;
+        m_pagePlan = plan.value(m_decoded->taken() - 1);
+        drawPage(page, options);
+    }
+    m_decoded.reset();
+    m_pagePictures.clear();
+    m_pagePlan.clear();
+
+    if (cancelled) {
+        // The document is never ended: whatever the device holds of it is
+        // thrown away by the caller, and nothing is told.
+        report.outcome = PrintReport::Outcome::Cancelled;
+        return report;
     }
     // A job without a drawn page never started a document, so it yields no sheet.
     if (m_pageDrawn)
         m_canvas.end();
 
-    m_decoded.reset();
-    m_plan.clear();
-
     // Only the page the user asked for is worth a word; empty pages among all
     // pages are simply not printed.
     if (m_pageDrawn)
-        report.outcome = PrintReport::Outcome::PagesDrawn;
+        report.outcome =
+            m_deviceFailed ? PrintReport::Outcome::DeviceFailed : PrintReport::Outcome::PagesDrawn;
     else if (currentPageEmpty)
         report.outcome = PrintReport::Outcome::CurrentPageEmpty;
     report.picturesPrintedFromScreen = m_unreadable;
     return report;
 }
 
-QList<PrintJob::PlannedPicture> PrintJob::planPictures(const PrintOptions &options) const
+QImage PrintJob::decodePlanned(const PlannedPicture &planned)
+{
+    if (planned.bound.isEmpty())
+        return QImage();
+    return decodePicture(planned.path, PictureRoute::Loader, planned.bound);
+}
+
+QList<QList<PrintJob::PlannedPicture>> PrintJob::planPictures(const QList<int> &pages) const
 {
     // The same pages and slots, in the same order, as the drawing loop visits.
-    QList<PlannedPicture> plan;
-    if (m_workFolder.isEmpty())
-        return plan;
-    for (int page = 0; page < PageCount; ++page) {
-        if ((!options.allPages && page != m_currentPage) || !m_album.pageHasContent(page))
-            continue;
-        for (int position = 0; position < SlotsPerPage; ++position) {
+    QList<QList<PlannedPicture>> plan;
+    for (const int page : pages) {
+        QList<PlannedPicture> pictures;
+        for (int position = 0; position < SlotsPerPage && !m_workFolder.isEmpty(); ++position) {
             const int slot = slotOf(page, position);
             if (!m_album.hasPicture(slot))
                 continue;
@@ -110,22 +137,20 @@ QList<PrintJob::PlannedPicture> PrintJob::planPictures(const PrintOptions &optio
             const QRectF rect = pictureRect(position, natural);
             if (rect.isEmpty())
                 continue;
-            plan.append({slot, workPicturePath(slot), decodeBound(rect, natural)});
+            pictures.append({slot, workPicturePath(slot), decodeBound(rect, natural)});
         }
+        plan.append(pictures);
     }
     return plan;
 }
 
 std::optional<QImage> PrintJob::takeDecoded(int slot)
 {
-    // The plan follows the drawing loop, so the next decoded picture is this
-    // slot's.
-    if (!m_decoded || m_plan.isEmpty() || m_planTaken >= m_decoded->count())
-        return std::nullopt;
-    if (m_plan.at(qsizetype(m_planTaken % m_plan.size())).slot != slot)
-        return std::nullopt;
-    ++m_planTaken;
-    return m_decoded->next();
+    for (qsizetype i = 0; i < m_pagePlan.size() && i < m_pagePictures.size(); ++i) {
+        if (m_pagePlan.at(i).slot == slot)
+            return m_pagePictures.at(i);
+    }
+    return std::nullopt;
 }
 
 void PrintJob::drawPage(int page, const PrintOptions &options)
@@ -133,7 +158,7 @@ void PrintJob::drawPage(int page, const PrintOptions &options)
     if (m_pageDrawn)
         m_canvas.newPage();
     else
-        m_canvas.begin();
+        m_deviceFailed = !m_canvas.begin();
     m_pageDrawn = true;
 
     const QSizeF printable = m_canvas.printableSize();
@@ -271,18 +296,21 @@ void PrintJob::drawPicture(int slot)
 
 QSize PrintJob::decodeBound(const QRectF &rect, QSize natural) const
 {
-    // Decoded at the size the rectangle takes on the device, never beyond the
+    // Decoded at the size the rectangle takes on paper at 360 pixels an inch (or
+    // the device's own resolution, when that is coarser), never beyond the
     // picture's own size: enlarging is the device's business.
     const QSizeF dpi = m_canvas.resolution();
-    const QSize needed(int(std::ceil(rect.width() * dpi.width() / 25.4)),
-                       int(std::ceil(rect.height() * dpi.height() / 25.4)));
+    const double across = std::min(dpi.width(), PicturePixelsPerInch);
+    const double down = std::min(dpi.height(), PicturePixelsPerInch);
+    const QSize needed(int(std::ceil(rect.width() * across / 25.4)),
+                       int(std::ceil(rect.height() * down / 25.4)));
     return needed.boundedTo(natural);
 }
 
 QImage PrintJob::printImage(int slot, const QRectF &rect, QSize natural)
 {
-    // The batch has normally decoded it already (see printAlbum); after a stop
-    // (the program quitting) it is decoded here.
+    // The batch has decoded it already (see printAlbum); a picture it did not
+    // plan (no work folder) is decoded here.
     QImage image;
     if (std::optional<QImage> decoded = takeDecoded(slot)) {
         image = *decoded;

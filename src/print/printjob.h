@@ -24,18 +24,36 @@ struct PrintReport
         PagesDrawn,       // at least one page went to the canvas
         NothingToPrint,   // no page with content among all pages (or no copies)
         CurrentPageEmpty, // the one page asked for has nothing on it
+        Cancelled,        // the user stopped it (or the program quit) while pages were drawn
+        DeviceFailed,     // the device refused to start the document
     };
     Outcome outcome = Outcome::NothingToPrint;
-    // The copies the job went through: an empty current page is told once for each.
+    // The copies asked for. The pages are drawn once, and the print server
+    // makes the copies; an empty current page is told once for each.
     long long copies = 0;
     // Slots whose work picture could not be read (gone missing, damaged): they
     // were printed from the copy the slot shows, and the user should be told.
     QList<int> picturesPrintedFromScreen;
+
+    // Where the drawn document went (see deliverAlbum), and what stopped it on
+    // the way; None for a job that drew no document to hand over.
+    enum class Delivery {
+        None,
+        Delivered,         // the queue took the job, or the PDF file is in place
+        QueueStopped,      // the printer's queue is stopped
+        QueueNotAccepting, // the printer's queue turns jobs away
+        QueueMissing,      // the print server knows no such printer
+        NoServer,          // no print server answers
+        JobRefused,        // the server refused or aborted the job
+        FileNotWritten,    // the PDF file could not be written whole
+    };
+    Delivery delivery = Delivery::None;
+    QString destination; // the printer's name, or the PDF file's path
 };
 
 // PrintAlbum: prints the album's pages, one page per A4 sheet at twice the size
 // of the page sheet on screen. Either every page with content or only the current
-// page, as many collated copies as the dialog says. Each page gets, in this order,
+// page, once: the copies the dialog asks for are made by the print server. Each page gets, in this order,
 // the optional frame, the page title, and per slot its picture, title and comment.
 // Texts are never wrapped: a text too wide (or a comment too tall) is printed in a
 // proportionally smaller font, each text starting again from its own size.
@@ -52,10 +70,15 @@ public:
     void setWorkFolder(const QString &folder) { m_workFolder = folder; }
     // The page shown in the middle of the page view: printed when not all pages are.
     void setCurrentPage(int page) { m_currentPage = page; }
+    // Shows the pages being drawn, and lets the user stop the job; none by default.
+    void setProgress(BatchProgress *progress) { m_progress = progress; }
 
     // Runs the job. Pictures are decoded from the slots' work pictures, upright, at
-    // the size their rectangle takes at the device's resolution (never beyond their
-    // own size): sharp on paper, and no needless full decode.
+    // the size their rectangle takes on paper at 360 pixels an inch (or the
+    // device's resolution when coarser; never beyond their own size): as sharp as
+    // paper shows, and no needless full decode. Texts and lines are drawn at the
+    // device's resolution. A cancel through the progress leaves the document
+    // unended (Outcome::Cancelled).
     PrintReport printAlbum(const PrintOptions &options);
 
 private:
@@ -86,18 +109,23 @@ private:
         QString path;
         QSize bound;
     };
-    QList<PlannedPicture> planPictures(const PrintOptions &options) const;
+    // The pictures of each page, in drawing order.
+    QList<QList<PlannedPicture>> planPictures(const QList<int> &pages) const;
+    static QImage decodePlanned(const PlannedPicture &planned);
     QSize decodeBound(const QRectF &rect, QSize natural) const;
     // The decoded picture for the slot about to be drawn; nothing when none was
-    // planned for it (or the batch stopped).
+    // planned for it.
     std::optional<QImage> takeDecoded(int slot);
 
-    // The plan of every copy, one after the other, decoded ahead of the page
-    // being drawn (see printAlbum); these live only while printAlbum runs.
-    QList<PlannedPicture> m_plan;
-    std::unique_ptr<BatchRunner<QImage>> m_decoded;
-    long long m_planTaken = 0; // decoded pictures taken so far
+    // The pages' pictures decoded ahead of the page being drawn, and the plan
+    // and pictures of that page (see printAlbum); these live only while
+    // printAlbum runs.
+    std::unique_ptr<BatchRunner<QList<QImage>>> m_decoded;
+    QList<PlannedPicture> m_pagePlan;
+    QList<QImage> m_pagePictures;
     QList<int> m_unreadable;
+    BatchProgress *m_progress = nullptr;
+    bool m_deviceFailed = false;
 
     const Album &m_album;
     PrintCanvas &m_canvas;

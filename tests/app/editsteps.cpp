@@ -9,11 +9,11 @@ EditStep editStep(quint64 seed, int number)
     QRandomGenerator random(quint32(seed * 7919 + quint64(number)));
     EditStep step;
     const int kind = random.bounded(10);
-    step.kind = kind < 3   ? EditStep::Kind::SlotTitle
-                : kind < 6 ? EditStep::Kind::Comment
-                : kind < 8 ? EditStep::Kind::PageTitle
-                : kind < 9 ? EditStep::Kind::FontSize
-                           : EditStep::Kind::Picture;
+    step.kind = kind < 3 ? EditStep::Kind::SlotTitle
+        : kind < 6       ? EditStep::Kind::Comment
+        : kind < 8       ? EditStep::Kind::PageTitle
+        : kind < 9       ? EditStep::Kind::FontSize
+                         : EditStep::Kind::Picture;
     step.index = random.bounded(step.kind == EditStep::Kind::PageTitle ? PageCount : SlotCount);
     step.text = QStringLiteral("編集%1").arg(number);
     if (step.kind == EditStep::Kind::Comment)

@@ -14,10 +14,10 @@ struct EditStep
 {
     enum class Kind { SlotTitle, Comment, PageTitle, FontSize, Picture };
     Kind kind = Kind::SlotTitle;
-    int index = 0;  // the slot or the page
-    QString text;   // the title or comment
-    int size = 0;   // the font size
-    QColor colour;  // the picture's colour
+    int index = 0; // the slot or the page
+    QString text;  // the title or comment
+    int size = 0;  // the font size
+    QColor colour; // the picture's colour
 };
 
 EditStep editStep(quint64 seed, int number);

@@ -23,8 +23,7 @@ using Outcome = rumika::PrintDialog::Outcome;
 
 namespace {
 
-const QString NoPrinterMessage =
-    QStringLiteral("プリンタが接続されていないか、プリンタドライバがインストールされていません");
+const QString PdfEntry = QStringLiteral("PDFファイルに保存");
 
 InstalledPrinters threePrinters()
 {
@@ -55,7 +54,8 @@ private Q_SLOTS:
     void preselection();
     void choosingWritesTheFileForTheNextStart();
     void cancelStillMakesTheSelectedPrinterCurrent();
-    void noPrinter();
+    void pdfEntry_data();
+    void pdfEntry();
     void noDefaultPrinterOffersTheFirst();
 
 private:
@@ -151,8 +151,11 @@ void TestPrintDialog::initialState()
 
     auto *combo = widget<QComboBox>(dialog, "ComboPrt");
     QVERIFY(!combo->isEditable());
-    QCOMPARE(combo->count(), 4);
+    // The printers, then the PDF file.
+    QCOMPARE(combo->count(), 5);
     QCOMPARE(combo->itemText(1), QStringLiteral("ベータ"));
+    QCOMPARE(combo->itemText(4), PdfEntry);
+    QCOMPARE(PrintDialog::pdfFileEntry(), PdfEntry);
     QVERIFY(widget<QPushButton>(dialog, "CommandPrt0")->isDefault());
     QColor red = widget<QLabel>(dialog, "LabelF1")->palette().color(QPalette::WindowText);
     QCOMPARE(red, QColor(255, 0, 0));
@@ -390,6 +393,8 @@ void TestPrintDialog::preselection_data()
     QTest::newRow("letter case counts: default") << QByteArray("gamma\r\n") << "Alpha";
     QTest::newRow("a printer no longer installed: default") << QByteArray("Delta\r\n") << "Alpha";
     QTest::newRow("an empty file counts as none") << QByteArray("") << "Alpha";
+    QTest::newRow("the PDF file is remembered like a printer")
+        << cp932::encodeLines({PdfEntry, {}, {}, {}, {}}) << PdfEntry;
 }
 
 void TestPrintDialog::preselection()
@@ -442,10 +447,12 @@ void TestPrintDialog::cancelStillMakesTheSelectedPrinterCurrent()
         auto *combo = widget<QComboBox>(dialog, "ComboPrt");
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_End);
+        QTest::keyClick(combo, Qt::Key_Up);
         QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
     });
     QCOMPARE(dialog.openModal(), Outcome::Cancel);
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Gamma"));
+    QCOMPARE(dialog.target().printer, QStringLiteral("Gamma"));
     // Still selected at the next opening.
     QString shown;
     QTimer::singleShot(0, &dialog, [&dialog, &shown] {
@@ -456,24 +463,41 @@ void TestPrintDialog::cancelStillMakesTheSelectedPrinterCurrent()
     QCOMPARE(shown, QStringLiteral("Gamma"));
 }
 
-void TestPrintDialog::noPrinter()
+void TestPrintDialog::pdfEntry_data()
 {
-    m_prompts.answer(PromptAnswer::Ok);
-    PrintDialog dialog(m_work->path(), m_prompts, InstalledPrinters{{}, QString()});
-    QCOMPARE(m_prompts.asked().size(), 1);
-    QCOMPARE(m_prompts.asked().first(),
-             (Prompt{NoPrinterMessage, PromptIcon::Critical, PromptButtons::Ok, PromptAnswer::Ok,
-                     QStringLiteral("印刷")}));
-    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->count(), 0);
+    QTest::addColumn<QStringList>("printers");
+    QTest::addColumn<int>("presses"); // Down presses from the preselection
+    QTest::addColumn<bool>("pdf");
+    // With no printer at all, the PDF file is there, and nothing is said.
+    QTest::newRow("no printer: the PDF file alone") << QStringList() << 0 << true;
+    QTest::newRow("a printer chosen") << QStringList{"Alpha"} << 0 << false;
+    QTest::newRow("the PDF file chosen after a printer") << QStringList{"Alpha"} << 1 << true;
+}
 
-    // Starting still closes the dialog, and there is no printer to print on.
-    QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::mouseClick(widget<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+void TestPrintDialog::pdfEntry()
+{
+    QFETCH(QStringList, printers);
+    QFETCH(int, presses);
+    QFETCH(bool, pdf);
+    PrintDialog dialog(m_work->path(), m_prompts, InstalledPrinters{printers, printers.value(0)});
+    QVERIFY(m_prompts.asked().isEmpty());
+    auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+    QCOMPARE(combo->count(), printers.size() + 1);
+
+    // Copies and the printer's properties are for paper only.
+    QTimer::singleShot(0, &dialog, [&dialog, combo, presses, pdf] {
+        combo->setFocus();
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(widget<QLineEdit>(dialog, "TextPrt")->isEnabled(), !pdf);
+        QCOMPARE(widget<QPushButton>(dialog, "CommandC0")->isEnabled(), !pdf);
+        QCOMPARE(widget<QPushButton>(dialog, "Command2")->isEnabled(), !pdf);
         QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
     });
     QCOMPARE(dialog.openModal(), Outcome::Start);
-    QVERIFY(dialog.currentPrinter() == nullptr);
-    QCOMPARE(m_prompts.asked().size(), 1);
+    QCOMPARE(dialog.target().isPdfFile(), pdf);
+    QCOMPARE(dialog.currentPrinterName(), pdf ? PdfEntry : printers.value(0));
+    QVERIFY(m_prompts.asked().isEmpty());
 }
 
 void TestPrintDialog::noDefaultPrinterOffersTheFirst()

@@ -2,6 +2,9 @@
 #include "album/album.h"
 #include "platform/prompts.h"
 #include "app/printdialog.h"
+#include "app/printeroptionsdialog.h"
+#include "app/reportmessages.h"
+#include "print/printdelivery.h"
 #include "print/printercanvas.h"
 #include "print/printjob.h"
 
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +85,8 @@ private Q_SLOTS:
     void pdfFile();
     void emptyJobWritesNoFile();
     void cupsQueue();
+    void queueThatWillNotPrintIsTold_data();
+    void queueThatWillNotPrintIsTold();
 };
 
 void TestPrintOutput::pdfFile()
@@ -108,9 +114,11 @@ void TestPrintOutput::pdfFile()
         report = job.printAlbum(options);
     }
 
+    // Two copies asked for, the pages drawn once: the print server makes copies.
     bool a4 = false;
-    QCOMPARE(pdfPages(pdf, &a4), 4);
+    QCOMPARE(pdfPages(pdf, &a4), 2);
     QVERIFY(a4);
+    QCOMPARE(report.copies, 2LL);
     const QString text = withoutBlanks(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
     for (const QString &expected :
          {QStringLiteral("夏の旅行"), QStringLiteral("海辺にて"), QStringLiteral("朝,晴れ"),
@@ -159,14 +167,16 @@ void TestPrintOutput::cupsQueue()
     QVERIFY2(index >= 0, qPrintable(queue + " is not in the printer list"));
     combo->setCurrentIndex(index);
 
-    // The properties button opens the settings of the printer selected.
-    QString propertiesOf;
+    // The properties button opens the printer's own options, and nothing there prints.
     bool propertiesShown = false;
     QTimer closer;
     connect(&closer, &QTimer::timeout, &dialog, [&] {
-        if (auto *sheet = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+        if (auto *sheet = qobject_cast<PrinterOptionsDialog *>(QApplication::activeModalWidget())) {
             propertiesShown = true;
-            propertiesOf = sheet->printer()->printerName();
+            QVERIFY(sheet->windowTitle().contains(queue));
+            QVERIFY(!sheet->findChildren<QComboBox *>().isEmpty());
+            for (const QPushButton *button : sheet->findChildren<QPushButton *>())
+                QVERIFY2(!button->text().contains(QStringLiteral("印刷")), qPrintable(button->text()));
             sheet->reject();
         }
     });
@@ -174,37 +184,89 @@ void TestPrintOutput::cupsQueue()
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
     closer.stop();
     QVERIFY(propertiesShown);
-    QCOMPARE(propertiesOf, queue);
 
     QTimer::singleShot(0, &dialog, [&dialog] {
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("CommandPrt0")), Qt::LeftButton);
     });
     QCOMPARE(dialog.openModal(), PrintDialog::Outcome::Start);
     QCOMPARE(dialog.currentPrinterName(), queue);
-    QPrinter *printer = dialog.currentPrinter();
-    QVERIFY(printer);
+    PrintTarget target = dialog.target();
+    QCOMPARE(target.printer, queue);
 
     Album album;
     fillAlbum(album, work.path());
     // cups-pdf names its file after the job's title: a title of this run alone.
     const QString title = QStringLiteral("rumikatest%1").arg(QDateTime::currentMSecsSinceEpoch());
-    {
-        PrinterCanvas canvas(printer, title);
-        PrintJob job(album, canvas);
-        job.setWorkFolder(work.path());
-        PrintOptions options = dialog.options();
-        options.copies = QStringLiteral("2");
-        job.printAlbum(options);
-    }
+    target.title = title;
+    PrintOptions options = dialog.options();
+    options.copies = QStringLiteral("2");
+    const PrintReport report = deliverAlbum(album, target, options, work.path(), 0);
+    QCOMPARE(report.delivery, PrintReport::Delivery::Delivered);
+    // A job the server took is not told.
+    tellPrint(prompts, QStringLiteral("ルミカ"), report);
+    QVERIFY(prompts.asked().isEmpty());
 
     // The queue writes the file a moment later; it is complete once pdfinfo reads it.
     const auto printed = [&](bool *a4) {
         const QStringList files = QDir(outFolder).entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
         return files.isEmpty() ? -1 : pdfPages(QDir(outFolder).filePath(files.first()), a4);
     };
+    // The document holds each page once and the server makes the two copies:
+    // the queue's file has both.
     bool a4 = false;
     QTRY_COMPARE_WITH_TIMEOUT(printed(&a4), 4, 30000);
     QVERIFY(a4);
+}
+
+void TestPrintOutput::queueThatWillNotPrintIsTold_data()
+{
+    QTest::addColumn<QString>("command"); // what makes the queue refuse
+    QTest::addColumn<QString>("told");
+    QTest::newRow("stopped") << "cupsdisable"
+                             << "は停止しています";
+    QTest::newRow("rejecting") << "cupsreject"
+                               << "は印刷を受け付けていません";
+    QTest::newRow("no such printer") << ""
+                                     << "が見つかりません";
+}
+
+void TestPrintOutput::queueThatWillNotPrintIsTold()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, told);
+    const QString model = QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd");
+    if (qEnvironmentVariable("RUMIKA_CUPS_PRINTER").isEmpty())
+        QSKIP("RUMIKA_CUPS_PRINTER is not set: ./test.sh starts CUPS (scripts/cups-test-server.sh)");
+
+    // A queue of this test's own, so that the shared queue keeps printing.
+    const QString queue = QStringLiteral("RumikaRefusing%1").arg(QCoreApplication::applicationPid());
+    if (!command.isEmpty()) {
+        QCOMPARE(QProcess::execute(QStringLiteral("lpadmin"),
+                                   {QStringLiteral("-p"), queue, QStringLiteral("-v"),
+                                    QStringLiteral("cups-pdf:/rumika"), QStringLiteral("-m"), model,
+                                    QStringLiteral("-E")}),
+                 0);
+        QCOMPARE(QProcess::execute(command, {queue}), 0);
+    }
+    const auto removeQueue = qScopeGuard([&] {
+        if (!command.isEmpty())
+            QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
+    });
+
+    QTemporaryDir work;
+    Album album;
+    fillAlbum(album, work.path());
+    PrintTarget target;
+    target.printer = queue;
+    const PrintReport report = deliverAlbum(album, target, PrintOptions(), work.path(), 0);
+    QVERIFY(report.delivery != PrintReport::Delivery::Delivered);
+
+    ScriptedPrompts prompts;
+    prompts.answer(PromptAnswer::Ok);
+    tellPrint(prompts, QStringLiteral("ルミカ"), report);
+    QCOMPARE(prompts.asked().size(), 1);
+    const QString text = prompts.asked().first().text;
+    QVERIFY2(text.contains(QStringLiteral("プリンター「%1」%2").arg(queue, told)), qPrintable(text));
 }
 
 QTEST_MAIN(TestPrintOutput)

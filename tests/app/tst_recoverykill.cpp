@@ -53,7 +53,7 @@ QString differences(WindowFixture &f, const EditedAlbum &expected)
             found << QStringLiteral("picture %1").arg(s);
         else if (step > 0
                  && readFile(workPicturePath(f.workFolder(), s))
-                        != readFile(editPicturePath(f.home().path(), step)))
+                     != readFile(editPicturePath(f.home().path(), step)))
             found << QStringLiteral("picture bytes %1").arg(s);
     }
     for (int p = 0; p < PageCount; ++p)
@@ -77,8 +77,8 @@ private Q_SLOTS:
     {
         // RUMIKA_KILLS sets a longer run.
         const int kills = qEnvironmentVariableIntValue("RUMIKA_KILLS") > 0
-                              ? qEnvironmentVariableIntValue("RUMIKA_KILLS")
-                              : 8;
+            ? qEnvironmentVariableIntValue("RUMIKA_KILLS")
+            : 8;
         QRandomGenerator random(20261213);
         qint64 worstLag = 0;
         for (int round = 0; round < kills; ++round) {
@@ -112,9 +112,10 @@ private Q_SLOTS:
                 if (differences(f, album).isEmpty())
                     matched = i;
             }
-            QVERIFY2(matched >= 0, qPrintable(QStringLiteral("round %1: no logged album restored; from the last: %2")
-                                                  .arg(round)
-                                                  .arg(differences(f, album))));
+            QVERIFY2(matched >= 0,
+                     qPrintable(QStringLiteral("round %1: no logged album restored; from the last: %2")
+                                    .arg(round)
+                                    .arg(differences(f, album))));
             // A later edit that left the same album would match too; the
             // latest such is the one kept.
             while (matched + 1 < edits.size()) {
@@ -128,12 +129,13 @@ private Q_SLOTS:
             const qint64 replacedAt = matched + 1 < edits.size() ? edits[matched + 1].msecs : killed;
             const qint64 lag = killed - replacedAt;
             worstLag = std::max(worstLag, lag);
-            QVERIFY2(lag <= 2000, qPrintable(QStringLiteral("round %1: the album restored was replaced %2 ms "
-                                                            "before the kill (edit %3 of %4)")
-                                                 .arg(round)
-                                                 .arg(lag)
-                                                 .arg(matched + 1)
-                                                 .arg(edits.size())));
+            QVERIFY2(lag <= 2000,
+                     qPrintable(QStringLiteral("round %1: the album restored was replaced %2 ms "
+                                               "before the kill (edit %3 of %4)")
+                                    .arg(round)
+                                    .arg(lag)
+                                    .arg(matched + 1)
+                                    .arg(edits.size())));
             QVERIFY(f.album().isEdited());
         }
         qInfo("recovery: %d kills while editing, each restored the album of at most %lld ms before", kills,

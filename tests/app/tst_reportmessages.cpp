@@ -8,6 +8,7 @@
 #include "windowfixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -82,15 +83,17 @@ private:
     }
 
     // Printing as the user does: the toolbar button, the options set in the
-    // print dialog, "印刷開始". The dialog is opened once beforehand, so what
-    // it says about the printers installed here is out of the way.
+    // print dialog, "印刷開始". The PDF file entry is chosen, which every
+    // machine has whatever printers are installed here, and the file is named
+    // when asked.
     static void print(WindowFixture &f, bool allPages, const QString &copies)
     {
-        whenModalShows([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); },
-                       [&] { click(f, Command::Print); });
         f.prompts().clear();
+        f.prompts().answerFile(f.home().file(QStringLiteral("printed.pdf")));
         whenModalShows(
             [&](QWidget *dialog) {
+                auto *printers = widget<QComboBox>(*dialog, QStringLiteral("ComboPrt"));
+                printers->setCurrentIndex(printers->count() - 1);
                 widget<QCheckBox>(*dialog, QStringLiteral("CheckPage"))->setChecked(allPages);
                 widget<QLineEdit>(*dialog, QStringLiteral("TextPrt"))->setText(copies);
                 QTest::mouseClick(widget<QPushButton>(*dialog, QStringLiteral("CommandPrt0")),
@@ -204,8 +207,9 @@ private Q_SLOTS:
 
         const Prompt empty =
             message(QStringLiteral("このページは何も印刷するものがありません"), PromptIcon::Information);
-        QTest::newRow("empty current page, 2 copies: told for each")
-            << false << "2" << false << QList<Prompt>{empty, empty};
+        // A file is written once: copies do not apply to it.
+        QTest::newRow("empty current page, 2 copies asked: told once for the file")
+            << false << "2" << false << QList<Prompt>{empty};
         QTest::newRow("all pages, nothing on them: nothing said") << true << "2" << false << QList<Prompt>{};
         QTest::newRow("a work picture gone: printed from the screen, told once")
             << true << "2" << true

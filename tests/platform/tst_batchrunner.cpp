@@ -54,12 +54,13 @@ class BatchRunnerTest : public QObject
 private Q_SLOTS:
     void resultsComeInItemOrder()
     {
-        // The first items take longest: on two threads and more they end last.
+        // The first item takes longest by far: on two threads and more the
+        // others end before it, however busy the machine is.
         constexpr int Count = 12;
         QList<int> ended;
         QMutex endedLock;
         BatchRunner<int> batch(Count, Count, nullptr, [&](qsizetype i) {
-            QThread::msleep(ulong(4 * (Count - i)));
+            QThread::msleep(i == 0 ? 400 : 4);
             const QMutexLocker locker(&endedLock);
             ended.append(int(i));
             return int(i) * 10;

@@ -90,9 +90,12 @@ private Q_SLOTS:
     void commentLines_data();
     void commentLines();
     void commentWithoutWorkFolderFile();
+    void picturePlacedAndDecodedAtPrintSize_data();
     void picturePlacedAndDecodedAtPrintSize();
     void pictureTurnedUpright();
-    void picturesOfEveryCopyComeInDrawingOrder();
+    void picturesComeInDrawingOrderOnce();
+    void progressCountsPagesAndCancelEndsNothing_data();
+    void progressCountsPagesAndCancelEndsNothing();
     void missingWorkPictureFallsBackToSlotCopy();
     void brokenPrinterPrintsNothing();
 
@@ -130,18 +133,19 @@ void TestPrintJob::sheets_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<long long>("copiesGone");
 
-    QTest::newRow("all pages, 2 copies, collated")
-        << true << "2" << 0 << pageList({0, 3}) << pageList({0, 3, 0, 3}) << Outcome::PagesDrawn << 2LL;
+    // The pages are drawn once, whatever the copies: the print server makes them.
+    QTest::newRow("all pages, 2 copies, drawn once")
+        << true << "2" << 0 << pageList({0, 3}) << pageList({0, 3}) << Outcome::PagesDrawn << 2LL;
     QTest::newRow("all pages, empty page 0: no blank first sheet")
         << true << "1" << 0 << pageList({2}) << pageList({2}) << Outcome::PagesDrawn << 1LL;
     QTest::newRow("all pages, none with content: nothing, no message")
         << true << "3" << 0 << pageList({}) << pageList({}) << Outcome::NothingToPrint << 3LL;
     QTest::newRow("current page only, 3 copies")
-        << false << "3" << 5 << pageList({1, 5, 7}) << pageList({5, 5, 5}) << Outcome::PagesDrawn << 3LL;
+        << false << "3" << 5 << pageList({1, 5, 7}) << pageList({5}) << Outcome::PagesDrawn << 3LL;
     QTest::newRow("empty current page, 2 copies: told for each pass")
         << false << "2" << 4 << pageList({0, 9}) << pageList({}) << Outcome::CurrentPageEmpty << 2LL;
     QTest::newRow("copies 2.5 go to even 2")
-        << true << "2.5" << 0 << pageList({1}) << pageList({1, 1}) << Outcome::PagesDrawn << 2LL;
+        << true << "2.5" << 0 << pageList({1}) << pageList({1}) << Outcome::PagesDrawn << 2LL;
 }
 
 void TestPrintJob::sheets()
@@ -193,7 +197,7 @@ void TestPrintJob::frame()
     options.copies = QStringLiteral("2");
     print(canvas, options);
 
-    QCOMPARE(canvas.sheets().size(), 6);
+    QCOMPARE(canvas.sheets().size(), 3);
     for (const RecordingCanvas::Sheet &sheet : canvas.sheets()) {
         if (frame) {
             // 1 mm inside every edge of the printable area.
@@ -350,8 +354,21 @@ void TestPrintJob::commentWithoutWorkFolderFile()
     QCOMPARE(canvas.sheets().at(1).texts.first().text, QStringLiteral("次のページ"));
 }
 
+void TestPrintJob::picturePlacedAndDecodedAtPrintSize_data()
+{
+    // Pictures are decoded for the paper: at the device's resolution up to 360
+    // pixels an inch, never finer; texts keep the device's resolution.
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<double>("pictureDpi");
+    QTest::newRow("150 dpi device: 150") << 150.0 << 150.0;
+    QTest::newRow("600 dpi device: 360") << 600.0 << 360.0;
+    QTest::newRow("1200 dpi device: 360") << 1200.0 << 360.0;
+}
+
 void TestPrintJob::picturePlacedAndDecodedAtPrintSize()
 {
+    QFETCH(double, dpi);
+    QFETCH(double, pictureDpi);
     // A wide picture fills the frame's inner width and is centred from top to
     // bottom; a large one is decoded only as large as the paper needs.
     const QSize wide(400, 100);
@@ -361,7 +378,6 @@ void TestPrintJob::picturePlacedAndDecodedAtPrintSize()
     m_album->setPicture(4, QImage(40, 10, QImage::Format_RGB32), wide);
     m_album->setPicture(5, QImage(30, 20, QImage::Format_RGB32), large);
 
-    const double dpi = 150;
     RecordingCanvas canvas(QSizeF(W, H), dpi);
     print(canvas, PrintOptions());
     QCOMPARE(canvas.sheets().size(), 1);
@@ -383,8 +399,8 @@ void TestPrintJob::picturePlacedAndDecodedAtPrintSize()
     const double h5 = 2 * innerH;
     const double w5 = h5 * 3000 / 2000;
     QVERIFY(near(images.at(1).rect, QRectF(2 * (5 + (innerW - w5 / 2) / 2), 202, w5, h5)));
-    const QSize needed(int(std::ceil(w5 * dpi / 25.4)), int(std::ceil(h5 * dpi / 25.4)));
-    // As large as the paper needs, and no larger: not the full 3000 × 2000.
+    const QSize needed(int(std::ceil(w5 * pictureDpi / 25.4)), int(std::ceil(h5 * pictureDpi / 25.4)));
+    // As large as the paper shows, and no larger: not the full 3000 × 2000.
     const QSize decoded = images.at(1).size;
     QVERIFY2(decoded.width() <= needed.width() && decoded.height() <= needed.height(),
              qPrintable(QStringLiteral("decoded %1x%2").arg(decoded.width()).arg(decoded.height())));
@@ -412,10 +428,11 @@ void TestPrintJob::pictureTurnedUpright()
     QVERIFY(image.rect.height() > image.rect.width());
 }
 
-void TestPrintJob::picturesOfEveryCopyComeInDrawingOrder()
+void TestPrintJob::picturesComeInDrawingOrderOnce()
 {
     // Pictures of different sizes on two pages, three copies: each sheet gets
-    // its own pictures, decoded ahead in the order the sheets draw them.
+    // its own pictures, decoded ahead in the order the sheets draw them, and
+    // the sheets are drawn once.
     const QList<std::pair<int, QSize>> pictures = {
         {0, QSize(31, 20)}, {2, QSize(32, 20)}, {7, QSize(33, 20)}, {8, QSize(34, 20)}};
     for (const auto &[slot, size] : pictures) {
@@ -428,16 +445,79 @@ void TestPrintJob::picturesOfEveryCopyComeInDrawingOrder()
     const PrintReport report = print(canvas, options);
 
     QCOMPARE(report.outcome, Outcome::PagesDrawn);
+    QCOMPARE(report.copies, 3LL);
     QVERIFY(report.picturesPrintedFromScreen.isEmpty());
-    QCOMPARE(canvas.sheets().size(), 6);
-    for (int sheet = 0; sheet < 6; ++sheet) {
+    QCOMPARE(canvas.sheets().size(), 2);
+    for (int sheet = 0; sheet < 2; ++sheet) {
         QList<QSize> sizes;
         for (const RecordingCanvas::Image &image : canvas.sheets().at(sheet).images)
             sizes.append(image.size);
-        const QList<QSize> expected = sheet % 2 == 0 ? QList<QSize>{QSize(31, 20), QSize(32, 20)}
-                                                     : QList<QSize>{QSize(33, 20), QSize(34, 20)};
+        const QList<QSize> expected = sheet == 0 ? QList<QSize>{QSize(31, 20), QSize(32, 20)}
+                                                 : QList<QSize>{QSize(33, 20), QSize(34, 20)};
         QCOMPARE(sizes, expected);
     }
+}
+
+namespace {
+
+// Counts what the job shows and cancels once `cancelAfter` pages were taken
+// (never when negative).
+class CountingProgress : public BatchProgress
+{
+public:
+    explicit CountingProgress(qsizetype cancelAfter)
+        : m_cancelAfter(cancelAfter)
+    {
+    }
+    void start(qsizetype total) override { this->total = total; }
+    void advance(qsizetype done) override { steps.append(done); }
+    bool cancelRequested() const override
+    {
+        return m_cancelAfter >= 0 && !steps.isEmpty() && steps.last() >= m_cancelAfter;
+    }
+    void finish() override { finished = true; }
+
+    qsizetype total = -1;
+    QList<qsizetype> steps;
+    bool finished = false;
+
+private:
+    qsizetype m_cancelAfter;
+};
+
+} // namespace
+
+void TestPrintJob::progressCountsPagesAndCancelEndsNothing_data()
+{
+    QTest::addColumn<int>("cancelAfter");
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("not cancelled: three pages, ended") << -1 << 3 << Outcome::PagesDrawn;
+    QTest::newRow("cancelled at page 2: document never ended") << 1 << 1 << Outcome::Cancelled;
+}
+
+void TestPrintJob::progressCountsPagesAndCancelEndsNothing()
+{
+    QFETCH(int, cancelAfter);
+    QFETCH(int, sheets);
+    QFETCH(Outcome, outcome);
+    for (int page : {1, 4, 6})
+        m_album->setPageTitle(page, QStringLiteral("page %1").arg(page));
+
+    RecordingCanvas canvas(QSizeF(W, H));
+    CountingProgress progress(cancelAfter);
+    PrintJob job(*m_album, canvas);
+    job.setWorkFolder(m_work->path());
+    job.setProgress(&progress);
+    PrintOptions options;
+    options.copies = QStringLiteral("2");
+    const PrintReport report = job.printAlbum(options);
+
+    QCOMPARE(progress.total, 3);
+    QCOMPARE(report.outcome, outcome);
+    QCOMPARE(canvas.sheets().size(), sheets);
+    QCOMPARE(canvas.hasEnded(), outcome == Outcome::PagesDrawn);
+    QVERIFY(progress.finished);
 }
 
 void TestPrintJob::missingWorkPictureFallsBackToSlotCopy()

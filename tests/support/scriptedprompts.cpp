@@ -19,6 +19,14 @@ QString ScriptedPrompts::openFileName(const QString &, const QString &, const QS
     return m_files.isEmpty() ? QString() : m_files.takeFirst();
 }
 
+QString ScriptedPrompts::saveFileName(const QString &, const QString &suggested, const QString &filter)
+{
+    ++m_saveDialogs;
+    m_lastSuggested = suggested;
+    m_lastFilter = filter;
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}
+
 QStringList ScriptedPrompts::askedTexts() const
 {
     QStringList texts;
@@ -34,6 +42,8 @@ void ScriptedPrompts::clear()
     m_asked.clear();
     m_unexpected.clear();
     m_fileDialogs = 0;
+    m_saveDialogs = 0;
+    m_lastSuggested.clear();
 }
 
 } // namespace rumika

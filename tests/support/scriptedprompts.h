@@ -15,6 +15,8 @@ class ScriptedPrompts : public Prompts
 public:
     PromptAnswer ask(const Prompt &prompt) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
+    // Answers from the same script of paths as openFileName; the suggestion is kept.
+    QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
 
     void answer(PromptAnswer a) { m_answers.append(a); }
     void answerFile(const QString &path) { m_files.append(path); }
@@ -24,6 +26,8 @@ public:
     const QList<Prompt> &unexpected() const { return m_unexpected; }
     int fileDialogs() const { return m_fileDialogs; }
     QString lastFilter() const { return m_lastFilter; }
+    int saveDialogs() const { return m_saveDialogs; }
+    QString lastSuggested() const { return m_lastSuggested; }
     void clear();
 
 private:
@@ -33,6 +37,8 @@ private:
     QList<Prompt> m_unexpected;
     int m_fileDialogs = 0;
     QString m_lastFilter;
+    int m_saveDialogs = 0;
+    QString m_lastSuggested;
 };
 
 } // namespace rumika

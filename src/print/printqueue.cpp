@@ -1,0 +1,126 @@
+#include "print/printqueue.h"
+
+#include <QFile>
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
+namespace rumika {
+
+namespace {
+
+// IPP's printer-state value of a stopped queue.
+constexpr int StoppedState = 5;
+
+// The PPD functions are the only way to the choices a driver names for the
+// user; the library marks them as old, not as gone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+QList<QueueOption> ppdOptions(const char *ppdPath)
+{
+    QList<QueueOption> list;
+    ppd_file_t *ppd = ppdOpenFile(ppdPath);
+    if (!ppd)
+        return list;
+    ppdMarkDefaults(ppd);
+    for (ppd_option_t *option = ppdFirstOption(ppd); option; option = ppdNextOption(ppd)) {
+        // Paper size and placement are the job's own (A4, printable area).
+        const QByteArray keyword(option->keyword);
+        if (option->ui != PPD_UI_PICKONE || option->num_choices < 2 || keyword == "PageSize"
+            || keyword == "PageRegion" || keyword == "ImageableArea" || keyword == "PaperDimension")
+            continue;
+        QueueOption entry;
+        entry.keyword = keyword;
+        entry.text = QString::fromUtf8(option->text[0] ? option->text : option->keyword);
+        for (int i = 0; i < option->num_choices; ++i) {
+            const ppd_choice_t &choice = option->choices[i];
+            entry.choices.append(
+                {QByteArray(choice.choice), QString::fromUtf8(choice.text[0] ? choice.text : choice.choice)});
+            if (choice.marked)
+                entry.defaultChoice = choice.choice;
+        }
+        if (entry.defaultChoice.isEmpty())
+            entry.defaultChoice = option->defchoice;
+        list.append(entry);
+    }
+    ppdClose(ppd);
+    return list;
+}
+
+#pragma GCC diagnostic pop
+
+} // namespace
+
+QueueState queueState(const QString &queue)
+{
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
+    if (!dest) {
+        const ipp_status_t error = cupsLastError();
+        return error == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || error == IPP_STATUS_ERROR_INTERNAL
+            ? QueueState::NoServer
+            : QueueState::Missing;
+    }
+    QueueState state = QueueState::Ready;
+    const char *printerState = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    if (printerState && QByteArray(printerState).toInt() == StoppedState)
+        state = QueueState::Stopped;
+    else if (accepting && QByteArray(accepting) == "false")
+        state = QueueState::NotAccepting;
+    cupsFreeDests(1, dest);
+    return state;
+}
+
+QList<QueueOption> queueOptions(const QString &queue)
+{
+    // The driver's PPD file is copied into a temporary file of the library's,
+    // removed again once read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const char *ppdPath = cupsGetPPD(queue.toUtf8().constData());
+#pragma GCC diagnostic pop
+    if (!ppdPath)
+        return {};
+    const QByteArray path(ppdPath);
+    QList<QueueOption> list = ppdOptions(path.constData());
+    QFile::remove(QString::fromLocal8Bit(path));
+    return list;
+}
+
+Submission submitPdf(const QString &queue, const QString &pdfPath, const QString &title, long long copies,
+                     const QueueOptions &options)
+{
+    int count = 0;
+    cups_option_t *list = nullptr;
+    count = cupsAddOption("copies", QByteArray::number(std::max(copies, 1LL)).constData(), count, &list);
+    count = cupsAddOption("collate", "true", count, &list);
+    count = cupsAddOption("media", "A4", count, &list);
+    for (const auto &[name, value] : options)
+        count = cupsAddOption(name.constData(), value.constData(), count, &list);
+
+    const QByteArray name = queue.toUtf8();
+    Submission submission;
+    submission.job = cupsPrintFile(name.constData(), QFile::encodeName(pdfPath).constData(),
+                                   title.toUtf8().constData(), count, list);
+    cupsFreeOptions(count, list);
+    if (submission.job <= 0) {
+        submission.job = 0;
+        return submission;
+    }
+
+    // The job as the server has it now: one it has already aborted or
+    // cancelled was refused all the same.
+    submission.state = JobState::Accepted;
+    cups_job_t *jobs = nullptr;
+    const int jobCount = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 1, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < jobCount; ++i) {
+        if (jobs[i].id == submission.job
+            && (jobs[i].state == IPP_JSTATE_ABORTED || jobs[i].state == IPP_JSTATE_CANCELED))
+            submission.state = JobState::Refused;
+    }
+    cupsFreeJobs(jobCount, jobs);
+    return submission;
+}
+
+} // namespace rumika

@@ -1,0 +1,222 @@
+#include "album/album.h"
+#include "app/printdialog.h"
+#include "app/printprogress.h"
+#include "app/toolbuttons.h"
+#include "fulldisk.h"
+#include "windowfixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImageWriter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace rumika;
+using namespace rumika::test;
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Two pages, each with a title and a 3000 × 2000 photo: large enough that the
+// file shows the resolution it was decoded at, and that decoding takes a while.
+void fillAlbum(WindowFixture &fixture)
+{
+    Album &album = fixture.album();
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(QColor(40, 120, 200));
+    for (const int page : {0, 3}) {
+        album.setPageTitle(page, QStringLiteral("旅の写真 %1").arg(page));
+        const int slot = slotOf(page, 1);
+        const QString path =
+            QDir(fixture.workFolder()).filePath(QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')));
+        QVERIFY(QImageWriter(path, "jpeg").write(photo));
+        album.setPicture(slot, photo.scaled(60, 40), photo.size());
+    }
+}
+
+// Drives the print dialog, once it shows, to the PDF entry and "印刷開始"; and
+// records the progress window, cancelling it on its first sight when asked.
+struct PrintDriver
+{
+    bool cancel = false;
+    QStringList labels;
+    bool progressWindowModal = false;
+    QString progressTitle;
+    QTimer timer;
+
+    void start()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<PrintDialog *>(top); dialog && dialog->isVisible()) {
+                    auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("ComboPrt"));
+                    combo->setCurrentIndex(combo->count() - 1);
+                    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
+                                      Qt::LeftButton);
+                }
+            }
+            auto *progress = qApp->findChild<QProgressDialog *>(QStringLiteral("PrintProgress"));
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!progress)
+                    progress = top->findChild<QProgressDialog *>(QStringLiteral("PrintProgress"));
+            }
+            if (progress && progress->isVisible()) {
+                progressTitle = progress->windowTitle();
+                progressWindowModal = progress->windowModality() == Qt::WindowModal;
+                if (!labels.contains(progress->labelText()))
+                    labels.append(progress->labelText());
+                if (cancel)
+                    QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("PrintCancel")),
+                                      Qt::LeftButton);
+            }
+        });
+        timer.start(5);
+    }
+};
+
+} // namespace
+
+class TestPrintFlow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pdfFileThroughTheWindow_data();
+    void pdfFileThroughTheWindow();
+    void unwritableTargetIsToldAndLeavesNothing_data();
+    void unwritableTargetIsToldAndLeavesNothing();
+};
+
+void TestPrintFlow::pdfFileThroughTheWindow_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("printed to the end") << false;
+    QTest::newRow("cancelled: no file") << true;
+}
+
+void TestPrintFlow::pdfFileThroughTheWindow()
+{
+    QFETCH(bool, cancel);
+    if (!cancel
+        && (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty()))
+        QSKIP("pdfinfo, pdffonts and pdfimages (package poppler-utils) are needed to read the PDF");
+
+    WindowFixture fixture;
+    fillAlbum(fixture);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("旅行.pdf"));
+    fixture.prompts().answerFile(pdf);
+
+    PrintDriver driver;
+    driver.cancel = cancel;
+    driver.start();
+    fixture.window().runCommand(Command::Print);
+    driver.timer.stop();
+
+    // The save dialog offered "<album>.pdf" in the Documents folder.
+    QCOMPARE(fixture.prompts().saveDialogs(), 1);
+    QVERIFY2(fixture.prompts().lastSuggested().endsWith(QStringLiteral(".pdf")),
+             qPrintable(fixture.prompts().lastSuggested()));
+    QCOMPARE(QFileInfo(fixture.prompts().lastSuggested()).absolutePath(),
+             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+
+    // The progress window showed, modal to the main window, page by page.
+    QCOMPARE(driver.progressTitle, PrintProgress::title());
+    QVERIFY(driver.progressWindowModal);
+    QVERIFY(!driver.labels.isEmpty());
+    for (const QString &label : driver.labels)
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^印刷しています… ページ [12] / 2$")).match(label).hasMatch(),
+            qPrintable(label));
+    QVERIFY(fixture.prompts().asked().isEmpty());
+
+    if (cancel) {
+        // Nothing at all in the folder: neither the file nor a temporary one.
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("旅行.pdf")});
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(QRegularExpression(QStringLiteral("^Pages:\\s+2$"), QRegularExpression::MultilineOption)
+                 .match(info)
+                 .hasMatch(),
+             qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+    // Every font embedded; at least one is there for the Japanese titles.
+    const QStringList fonts =
+        run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString &font : fonts)
+        QVERIFY2(font.contains(
+                     QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))),
+                 qPrintable(font));
+    // The photos at 360 pixels an inch of their printed size.
+    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    QCOMPARE(images.size(), 2);
+    for (const QString &image : images) {
+        const QStringList columns = image.simplified().split(QLatin1Char(' '));
+        // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+        const int xPpi = columns.value(12).toInt();
+        const int yPpi = columns.value(13).toInt();
+        QVERIFY2(xPpi >= 358 && xPpi <= 362 && yPpi >= 358 && yPpi <= 362, qPrintable(image));
+    }
+}
+
+void TestPrintFlow::unwritableTargetIsToldAndLeavesNothing_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else a folder that is not there
+    QTest::newRow("missing folder") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void TestPrintFlow::unwritableTargetIsToldAndLeavesNothing()
+{
+    QFETCH(bool, fullDisk);
+    QTemporaryDir out;
+    std::unique_ptr<FullDisk> disk;
+    QString pdf = out.filePath(QStringLiteral("無い/album.pdf"));
+    if (fullDisk) {
+        disk = std::make_unique<FullDisk>(out.path());
+        if (!disk->mounted())
+            QSKIP(qPrintable(disk->whyNot()));
+        pdf = out.filePath(QStringLiteral("album.pdf"));
+    }
+
+    WindowFixture fixture;
+    fillAlbum(fixture);
+    if (fullDisk)
+        disk->fill();
+    const QStringList before = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+    fixture.prompts().answerFile(pdf);
+    fixture.prompts().answer(PromptAnswer::Ok);
+    PrintDriver driver;
+    driver.start();
+    fixture.window().runCommand(Command::Print);
+    driver.timer.stop();
+
+    QCOMPARE(fixture.prompts().asked().size(), 1);
+    QVERIFY2(fixture.prompts().asked().first().text.contains(QStringLiteral("「%1」").arg(pdf)),
+             qPrintable(fixture.prompts().asked().first().text));
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+QTEST_MAIN(TestPrintFlow)
+#include "tst_printflow.moc"
