@@ -219,6 +219,8 @@ private Q_SLOTS:
                 injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
                 const LoadReport loaded = f.window().store().load();
                 injector.disarm();
+                // The pixels that follow in the background land in their slots.
+                f.window().store().waitForPictures();
                 if (injector.failed() == 0)
                     break;
                 ++points;

@@ -260,6 +260,16 @@ int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned
     return real_renameat2(fromDir, from, toDir, to, flags);
 }
 
+int link(const char *from, const char *to)
+{
+    REAL(link);
+    if (underFolder(to) && failNow()) {
+        errno = g_errno;
+        return -1;
+    }
+    return real_link(from, to);
+}
+
 int linkat(int fromDir, const char *from, int toDir, const char *to, int flags)
 {
     REAL(linkat);
