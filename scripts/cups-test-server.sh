@@ -6,7 +6,9 @@
 #   scripts/cups-test-server.sh stop  [DIR]
 #
 # DIR defaults to $RUMIKA_CUPS_PDF_DIR, else /tmp/rumika-cups-pdf. The queue is
-# named RumikaPDF (the tests take it from RUMIKA_CUPS_PRINTER). A scheduler that
+# named RumikaPDF (the tests take it from RUMIKA_CUPS_PRINTER). A test that needs
+# a printer that fails makes its own queue on the device cups-pdf:/rumika-broken,
+# which gives every job up (RUMIKA_CUPS_BROKEN_DEVICE). A scheduler that
 # is already running is used as it is and left running at stop; one this script
 # started (there is no systemd here) is stopped by its process id.
 set -euo pipefail
@@ -15,6 +17,7 @@ QUEUE=RumikaPDF
 # The queue's URI names this; cups-pdf then reads /etc/cups/cups-pdf-rumika.conf.
 BACKEND_NAME=rumika
 CONF=/etc/cups/cups-pdf-$BACKEND_NAME.conf
+BROKEN_CONF=/etc/cups/cups-pdf-$BACKEND_NAME-broken.conf
 MODEL=lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
 
 action=${1:-}
@@ -48,6 +51,13 @@ Out $out
 AnonDirName $out
 UserUMask 0000
 Grp lpadmin
+EOF
+  # A second name for the same backend whose output folder cannot be made: a
+  # queue on it takes jobs, and the backend gives each one up a moment later,
+  # as a printer that fails does.
+  $sudo tee "$BROKEN_CONF" >/dev/null <<EOF
+Out /dev/null/rumika
+AnonDirName /dev/null/rumika
 EOF
 
   if ! scheduler_running; then
@@ -83,7 +93,7 @@ stop() {
     fi
     $sudo rm -f "$pidfile"
   fi
-  $sudo rm -f "$CONF"
+  $sudo rm -f "$CONF" "$BROKEN_CONF"
 }
 
 case "$action" in

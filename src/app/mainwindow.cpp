@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "print/copies.h"
 #include "app/printdialog.h"
+#include "app/printjobwatch.h"
 #include "app/printprogress.h"
 #include "print/printdelivery.h"
 #include "print/printjob.h"
@@ -648,8 +649,19 @@ void MainWindow::print()
     // The print dialog is gone by now; the progress window shows the pages
     // being drawn, and the main window takes no input until it closes.
     PrintProgress progress(this);
-    tellPrint(*m_environment.prompts, caption(),
-              deliverAlbum(m_album, target, options, m_folders.pictureFolder, m_hScroll->value(), &progress));
+    const PrintReport report =
+        deliverAlbum(m_album, target, options, m_folders.pictureFolder, m_hScroll->value(), &progress);
+    tellPrint(*m_environment.prompts, caption(), report);
+    if (report.job > 0) {
+        if (!m_jobWatch) {
+            m_jobWatch = new PrintJobWatch(
+                [this](const QString &printer, JobProgress state) {
+                    tellPrintJobHeld(*m_environment.prompts, caption(), printer, state);
+                },
+                this);
+        }
+        m_jobWatch->follow(target.printer, report.job);
+    }
 }
 
 void MainWindow::refreshSlot(int slot)

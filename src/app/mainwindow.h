@@ -27,6 +27,7 @@ class ExportDialog;
 class HoverMask;
 class PageSheet;
 class PrintDialog;
+class PrintJobWatch;
 class SlotActions;
 class SlotFrame;
 class ToolButton;
@@ -163,6 +164,8 @@ private:
     ExportDialog *m_exportDialog = nullptr;
     // Made at its first use and kept, hidden, afterwards.
     PrintDialog *m_printDialog = nullptr;
+    // Follows the jobs printers took, made at the first one.
+    PrintJobWatch *m_jobWatch = nullptr;
     QList<ToolButton *> m_buttons;
     HoverMask *m_mainMask = nullptr;
     HoverMask *m_panelMask = nullptr;

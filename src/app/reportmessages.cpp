@@ -241,4 +241,23 @@ void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &repo
     }
 }
 
+void tellPrintJobHeld(Prompts &prompts, const QString &caption, const QString &printer, JobProgress progress)
+{
+    if (progress == JobProgress::Failed) {
+        tell(prompts,
+             QStringLiteral(
+                 "プリンター「%1」での印刷は中止されました。最後まで印刷されていない可能性があります。\n"
+                 "プリンターの電源、用紙、接続を確かめてから、もう一度印刷して下さい。")
+                 .arg(printer),
+             PromptIcon::Warning, caption);
+    } else if (progress == JobProgress::QueueStopped) {
+        tell(prompts,
+             QStringLiteral(
+                 "プリンター「%1」が停止したため、印刷が止まっています。\n"
+                 "プリンターの電源、用紙、接続を確かめてから、プリンターの設定で印刷を再開して下さい。")
+                 .arg(printer),
+             PromptIcon::Warning, caption);
+    }
+}
+
 } // namespace rumika

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "html/htmlexport.h"
+#include "print/printqueue.h"
 
 #include <QString>
 
@@ -35,5 +36,8 @@ QString askPdfFileName(Prompts &prompts, const QString &albumName);
 // screen copy) and of the document (a printer that would not take it, a PDF
 // file not written). A job the printer took, or the user cancelled, is not told.
 void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &report);
+// A job the printer's queue took and later gave up, or that waits in a queue
+// that stopped meanwhile.
+void tellPrintJobHeld(Prompts &prompts, const QString &caption, const QString &printer, JobProgress progress);
 
 } // namespace rumika

@@ -121,6 +121,7 @@ PrintReport deliverAlbum(const Album &album, const PrintTarget &target, const Pr
         report.delivery = refused == Delivery::None ? Delivery::JobRefused : refused;
     } else {
         report.delivery = Delivery::Delivered;
+        report.job = submission.job;
     }
     return report;
 }

@@ -49,6 +49,7 @@ struct PrintReport
     };
     Delivery delivery = Delivery::None;
     QString destination; // the printer's name, or the PDF file's path
+    int job = 0;         // the server's number of a job it took
 };
 
 // PrintAlbum: prints the album's pages, one page per A4 sheet at twice the size

@@ -123,4 +123,47 @@ Submission submitPdf(const QString &queue, const QString &pdfPath, const QString
     return submission;
 }
 
+JobProgress jobProgress(const QString &queue, int job)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char *const wanted[] = {"job-state", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    // The request is freed by the call.
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return JobProgress::Ended; // the server has gone, and the job with it
+    JobProgress progress = JobProgress::Ended;
+    ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+    ipp_attribute_t *reasons = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD);
+    const auto hasReason = [reasons](const char *reason) {
+        return reasons && ippContainsString(reasons, reason);
+    };
+    switch (state ? ippGetInteger(state, 0) : 0) {
+    case IPP_JSTATE_PENDING:
+    case IPP_JSTATE_HELD:
+    case IPP_JSTATE_PROCESSING:
+        progress = queueState(queue) == QueueState::Stopped ? JobProgress::QueueStopped : JobProgress::Going;
+        break;
+    case IPP_JSTATE_STOPPED:
+        progress = JobProgress::QueueStopped;
+        break;
+    case IPP_JSTATE_ABORTED:
+        progress = JobProgress::Failed;
+        break;
+    case IPP_JSTATE_CANCELED:
+        // A person who cancelled the job knows; a printer that did is news.
+        progress = hasReason("job-canceled-by-user") || hasReason("job-canceled-by-operator")
+            ? JobProgress::Ended
+            : JobProgress::Failed;
+        break;
+    default:
+        break;
+    }
+    ippDelete(response);
+    return progress;
+}
+
 } // namespace rumika

@@ -53,4 +53,13 @@ struct Submission
 Submission submitPdf(const QString &queue, const QString &pdfPath, const QString &title, long long copies,
                      const QueueOptions &options);
 
+// What has become of a job since it was handed over, as the user sees it.
+enum class JobProgress {
+    Going,        // waiting its turn or printing
+    Ended,        // printed, cancelled by a person, or no longer known
+    Failed,       // the server or the printer gave it up: aborted, or cancelled by the device
+    QueueStopped, // it waits in a queue that has stopped (a printer that failed)
+};
+JobProgress jobProgress(const QString &queue, int job);
+
 } // namespace rumika

@@ -1,5 +1,6 @@
 #include "album/album.h"
 #include "app/printdialog.h"
+#include "app/printjobwatch.h"
 #include "app/printprogress.h"
 #include "app/toolbuttons.h"
 #include "fulldisk.h"
@@ -12,6 +13,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,8 @@
 
 using namespace rumika;
 using namespace rumika::test;
+
+Q_DECLARE_METATYPE(rumika::JobProgress)
 
 namespace {
 
@@ -52,6 +56,7 @@ void fillAlbum(WindowFixture &fixture)
 // records the progress window, cancelling it on its first sight when asked.
 struct PrintDriver
 {
+    QString printer; // the entry chosen; the PDF entry when empty
     bool cancel = false;
     QStringList labels;
     bool progressWindowModal = false;
@@ -64,7 +69,7 @@ struct PrintDriver
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (auto *dialog = qobject_cast<PrintDialog *>(top); dialog && dialog->isVisible()) {
                     auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("ComboPrt"));
-                    combo->setCurrentIndex(combo->count() - 1);
+                    combo->setCurrentIndex(printer.isEmpty() ? combo->count() - 1 : combo->findText(printer));
                     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
                                       Qt::LeftButton);
                 }
@@ -98,6 +103,9 @@ private Q_SLOTS:
     void pdfFileThroughTheWindow();
     void unwritableTargetIsToldAndLeavesNothing_data();
     void unwritableTargetIsToldAndLeavesNothing();
+    void printerThatGivesUpIsTold();
+    void watchTellsOnceWhatThePrinterGaveUp_data();
+    void watchTellsOnceWhatThePrinterGaveUp();
 };
 
 void TestPrintFlow::pdfFileThroughTheWindow_data()
@@ -216,6 +224,79 @@ void TestPrintFlow::unwritableTargetIsToldAndLeavesNothing()
              qPrintable(fixture.prompts().asked().first().text));
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void TestPrintFlow::printerThatGivesUpIsTold()
+{
+    const QString device = qEnvironmentVariable("RUMIKA_CUPS_BROKEN_DEVICE");
+    if (device.isEmpty())
+        QSKIP("RUMIKA_CUPS_BROKEN_DEVICE is not set: ./test.sh starts CUPS with a device that gives "
+              "every job up (scripts/cups-test-server.sh)");
+    // A queue of this test's own that takes the job, while its device gives it up.
+    const QString queue = QStringLiteral("RumikaGivingUp%1").arg(QCoreApplication::applicationPid());
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("lpadmin"),
+                          {QStringLiteral("-p"), queue, QStringLiteral("-v"), device, QStringLiteral("-m"),
+                           QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-E")}),
+        0);
+    const auto removeQueue = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
+    });
+
+    WindowFixture fixture;
+    fillAlbum(fixture);
+    fixture.prompts().answer(PromptAnswer::Ok);
+    PrintDriver driver;
+    driver.printer = queue;
+    driver.start();
+    fixture.window().runCommand(Command::Print);
+    driver.timer.stop();
+
+    // Told once, naming the printer: at once when the device was quicker than
+    // the look right after the hand-over, else a moment later, the window in use.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts().asked().size(), 1, 30000);
+    const QString text = fixture.prompts().asked().first().text;
+    QVERIFY2(text.contains(QStringLiteral("プリンター「%1」").arg(queue))
+                 && (text.contains(QStringLiteral("中止されました"))
+                     || text.contains(QStringLiteral("受け付けませんでした"))),
+             qPrintable(text));
+    QTest::qWait(3 * PrintJobWatch::IntervalMs);
+    QCOMPARE(fixture.prompts().asked().size(), 1);
+}
+
+void TestPrintFlow::watchTellsOnceWhatThePrinterGaveUp_data()
+{
+    using P = JobProgress;
+    QTest::addColumn<QList<P>>("looks"); // what the server says, look by look (the last one stays)
+    QTest::addColumn<bool>("told");
+    QTest::newRow("printed") << QList<P>{P::Going, P::Going, P::Ended} << false;
+    QTest::newRow("aborted while printing") << QList<P>{P::Going, P::Failed} << true;
+    QTest::newRow("queue stopped under it") << QList<P>{P::Going, P::QueueStopped} << true;
+}
+
+void TestPrintFlow::watchTellsOnceWhatThePrinterGaveUp()
+{
+    QFETCH(QList<JobProgress>, looks);
+    QFETCH(bool, told);
+    QList<std::pair<QString, JobProgress>> tells;
+    int looked = 0;
+    PrintJobWatch watch(
+        [&](const QString &printer, JobProgress progress) {
+            tells.append({printer, progress});
+        },
+        nullptr,
+        [&](const QString &printer, int job) {
+            if (printer != QLatin1String("P") || job != 7)
+                return JobProgress::Ended;
+            return looks.at(std::min<qsizetype>(looked++, looks.size() - 1));
+        });
+    watch.follow(QStringLiteral("P"), 7);
+    QVERIFY(watch.following());
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.following(), (looks.size() + 2) * PrintJobWatch::IntervalMs);
+    QCOMPARE(looked, looks.size());
+    QCOMPARE(tells.size(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(tells.first(), std::make_pair(QStringLiteral("P"), looks.last()));
 }
 
 QTEST_MAIN(TestPrintFlow)
