@@ -15,7 +15,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -193,8 +195,19 @@ AlbumStore::~AlbumStore() = default;
 
 void AlbumStore::waitForPictures()
 {
-    while (m_decoding)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // A loop of its own that sleeps until something happens: processEvents
+    // with a time limit never waits for events and would keep a core busy,
+    // taking it from the decoding it waits for.
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, &loop, [this, &loop] {
+        if (!m_decoding)
+            loop.quit();
+    });
+    look.start();
+    if (m_decoding)
+        loop.exec();
 }
 
 QString AlbumStore::albumFile(const QString &name) const
