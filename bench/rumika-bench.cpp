@@ -498,6 +498,8 @@ void Bench::loadAlbum()
             m_bench->settle();
             const double all = clock.nsecsElapsed() / 1e6;
             QObject::disconnect(arrival);
+            // An album opens a second time once its thumbnails are written.
+            m_bench->window().store().waitForPictures(true);
             if (warm) {
                 again.push_back(all);
             } else {

@@ -179,11 +179,23 @@ AlbumFileData fileDataOf(const Album &album)
 }
 
 // One slot's picture decoded in the background, with the file it came from.
+struct AlbumStore::ThumbnailToWrite
+{
+    QString picture; // the album's own file of the picture
+    qint64 mtime = 0;
+    int size = 0;
+    QImage upright;
+    QSize naturalSize;
+};
+
 struct AlbumStore::DecodedSlot
 {
     std::optional<FileIdentity> file; // empty: the work picture was gone
     QImage image;                     // null: it could not be decoded
     QSize naturalSize;
+    // A thumbnail for the desktop's cache, made from the decode, written once
+    // every picture is in.
+    std::optional<ThumbnailToWrite> toCache;
 };
 
 AlbumStore::AlbumStore(const Context &context)
@@ -193,7 +205,7 @@ AlbumStore::AlbumStore(const Context &context)
 
 AlbumStore::~AlbumStore() = default;
 
-void AlbumStore::waitForPictures()
+void AlbumStore::waitForPictures(bool thumbnailsToo)
 {
     // A loop of its own that sleeps until something happens: processEvents
     // with a time limit never waits for events and would keep a core busy,
@@ -201,12 +213,15 @@ void AlbumStore::waitForPictures()
     QEventLoop loop;
     QTimer look;
     look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, &loop, [this, &loop] {
-        if (!m_decoding)
+    const auto busy = [this, thumbnailsToo] {
+        return m_decoding || (thumbnailsToo && (m_writingThumbnails || !m_thumbnailsToWrite.isEmpty()));
+    };
+    QObject::connect(&look, &QTimer::timeout, &loop, [&busy, &loop] {
+        if (!busy())
             loop.quit();
     });
     look.start();
-    if (m_decoding)
+    if (busy())
         loop.exec();
 }
 
@@ -370,6 +385,7 @@ LoadReport AlbumStore::load()
     // Pictures of the album before are no longer wanted.
     m_decoding.reset();
     m_failedSlots.clear();
+    m_thumbnailsToWrite.clear();
     Album &album = *m_context.album;
     LoadReport report;
     const QString name = album.name();
@@ -481,7 +497,9 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
                 thumbnail = std::move(*cached);
             } else {
                 thumbnail = decodePicture(path, route, QSize(size, size));
-                thumbnails::write(stored, qint64(opened.st_mtime), size, thumbnail, info->size);
+                if (!thumbnail.isNull())
+                    decoded.toCache =
+                        ThumbnailToWrite{stored, qint64(opened.st_mtime), size, thumbnail, info->size};
             }
             if (!thumbnail.isNull())
                 decoded.image = thumbnail.size() == bound
@@ -501,6 +519,8 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
     m_decoding->runInBackground(
         [this](qsizetype, DecodedSlot &&decoded) {
             Album &album = *m_context.album;
+            if (decoded.toCache)
+                m_thumbnailsToWrite.append(std::move(*decoded.toCache));
             if (!decoded.file)
                 return;
             // The slot that still waits for this very file: slots exchanged
@@ -533,12 +553,38 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
                         return;
                     m_decoding.reset();
                     decodeWaitingSlots();
+                    writeThumbnailsInBackground(std::exchange(m_thumbnailsToWrite, {}));
                     std::sort(m_failedSlots.begin(), m_failedSlots.end());
                     if (!m_failedSlots.isEmpty() && picturesFailed)
                         picturesFailed(name, std::exchange(m_failedSlots, {}));
                 },
                 Qt::QueuedConnection);
         });
+}
+
+void AlbumStore::writeThumbnailsInBackground(QList<ThumbnailToWrite> pending)
+{
+    // Writes of an earlier opening still going on are rare (two openings
+    // within a moment); they stop, and their pictures are cached next time.
+    m_writingThumbnails.reset();
+    const qsizetype count = pending.size();
+    if (count == 0)
+        return;
+    const auto write = [pending = std::move(pending)](qsizetype i) {
+        const ThumbnailToWrite &t = pending.at(i);
+        thumbnails::write(t.picture, t.mtime, t.size, t.upright, t.naturalSize);
+        return true;
+    };
+    m_writingThumbnails = std::make_unique<BatchRunner<bool>>(count, int(count), nullptr, write);
+    m_writingThumbnails->runInBackground({}, [this] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive = std::weak_ptr<int>(m_alive), batch = m_writingThumbnails.get()] {
+                if (!alive.expired() && m_writingThumbnails.get() == batch)
+                    m_writingThumbnails.reset();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AlbumStore::decodeWaitingSlots()

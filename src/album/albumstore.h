@@ -91,8 +91,13 @@ public:
     LoadReport load();
     // Whether pictures of the last load are still being decoded.
     bool decodingPictures() const { return m_decoding != nullptr; }
-    // Waits, with the windows painted, until the last load's pictures are in.
-    void waitForPictures();
+    // Whether thumbnails made while decoding are still being written to the
+    // desktop's cache: that waits until every picture is in, and a new load
+    // lets it finish.
+    bool writingThumbnails() const { return m_writingThumbnails != nullptr; }
+    // Waits, with the windows painted, until the last load's pictures are in,
+    // and with `thumbnailsToo` until their thumbnails are written as well.
+    void waitForPictures(bool thumbnailsToo = false);
     // Called once after a load's decoding ends with the slots whose picture
     // could not be decoded (none: not called), and the album's name.
     std::function<void(const QString &name, const QList<int> &slotNumbers)> picturesFailed;
@@ -111,11 +116,15 @@ public:
 
 private:
     struct DecodedSlot;
+    struct ThumbnailToWrite;
     void decodeInBackground(const QList<int> &slotNumbers, const QString &name);
     void decodeWaitingSlots();
+    void writeThumbnailsInBackground(QList<ThumbnailToWrite> pending);
 
     Context m_context;
     std::unique_ptr<BatchRunner<DecodedSlot>> m_decoding;
+    QList<ThumbnailToWrite> m_thumbnailsToWrite;
+    std::unique_ptr<BatchRunner<bool>> m_writingThumbnails;
     QList<int> m_failedSlots;
     // Lets a call queued by the decoding notice that the store is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -191,7 +191,7 @@ private Q_SLOTS:
         }
         f.restart();
         open(f, QStringLiteral("a"));
-        f.window().store().waitForPictures();
+        f.window().store().waitForPictures(true);
         for (int s = 0; s < SlotCount; ++s)
             QVERIFY(near(shownColour(f, s), slotColour(s)));
         if (change == QLatin1String("unwritable"))
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
         f.restart();
         open(f, QStringLiteral("a"));
-        f.window().store().waitForPictures();
+        f.window().store().waitForPictures(true);
         const bool fromCache = change.isEmpty();
         QVERIFY(near(shownColour(f, 7), fromCache ? QColor(Qt::black) : slotColour(7)));
         QVERIFY(near(shownColour(f, 8), slotColour(8)));
