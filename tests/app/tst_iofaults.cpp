@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <dlfcn.h>
+#include <functional>
 
 using namespace rumika;
 using namespace rumika::test;
@@ -121,6 +122,27 @@ const Fault Faults[] = {{ENOSPC, false, "ENOSPC once"},
                         {EIO, false, "EIO once"},
                         {EIO, true, "EIO from then on"}};
 
+// Tries an operation with each fault at its first file-system call, its
+// second, and so on, until a run meets no call left to fail: the operation's
+// last call is then behind. `attempt` arms the injector around the operation
+// and checks what it left, when the injector failed a call. Stops at the first
+// failed check. Returns the number of points tried.
+long tryEveryPoint(const Injector &injector, const std::function<void(const Fault &, long nth)> &attempt)
+{
+    long points = 0;
+    for (const Fault &fault : Faults) {
+        for (long nth = 1;; ++nth) {
+            attempt(fault, nth);
+            if (QTest::currentTestFailed())
+                return points;
+            if (injector.failed() == 0)
+                break;
+            ++points;
+        }
+    }
+    return points;
+}
+
 } // namespace
 
 // Every file-system call of a save made to fail in turn, with a full disk and
@@ -137,60 +159,56 @@ private Q_SLOTS:
         const Injector injector = Injector::find();
         if (!injector.present())
             QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
-        long points = 0;
-        for (const Fault &fault : Faults) {
-            for (long nth = 1;; ++nth) {
-                WindowFixture f;
-                const QByteArray oldPicture = dropPicture(f, 0, Qt::red);
-                f.album().setSlotTitle(0, QStringLiteral("old"));
-                f.album().setName(QStringLiteral("a"));
-                QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
-                const QByteArray newPicture = dropPicture(f, 1, Qt::blue);
-                f.album().setSlotTitle(0, QStringLiteral("new"));
+        const long points = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
+            WindowFixture f;
+            const QByteArray oldPicture = dropPicture(f, 0, Qt::red);
+            f.album().setSlotTitle(0, QStringLiteral("old"));
+            f.album().setName(QStringLiteral("a"));
+            QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+            const QByteArray newPicture = dropPicture(f, 1, Qt::blue);
+            f.album().setSlotTitle(0, QStringLiteral("new"));
 
-                f.prompts().answer(PromptAnswer::Yes); // overwrite
-                f.prompts().answer(PromptAnswer::Ok);  // a failure, when there is one
-                injector.arm(qPrintable(f.dataFolder()), nth, fault.error, fault.persistent);
-                saveThroughPanel(f, QStringLiteral("a"));
-                injector.disarm();
-                if (injector.failed() == 0)
-                    break; // past the save's last call: every point has been tried
-                ++points;
-                const QString call = QString::fromLatin1(injector.firstFailed());
-                const QString where = injector.point(fault.name, nth);
-                const bool toldFailure = f.prompts().askedTexts().join(u'|').contains(
-                    QStringLiteral("「a」を保存できませんでした"));
-                const bool saved = !f.album().isEdited();
-                QVERIFY2(saved != toldFailure, qPrintable(where));
-                // The bytes may well be on disk, but nothing says they would
-                // survive a power cut: that is no save.
-                if (call == QLatin1String("fsync") || call == QLatin1String("fdatasync"))
-                    QVERIFY2(!saved, qPrintable(where + QStringLiteral(": a failed sync taken as a save")));
+            f.prompts().answer(PromptAnswer::Yes); // overwrite
+            f.prompts().answer(PromptAnswer::Ok);  // a failure, when there is one
+            injector.arm(qPrintable(f.dataFolder()), nth, fault.error, fault.persistent);
+            saveThroughPanel(f, QStringLiteral("a"));
+            injector.disarm();
+            if (injector.failed() == 0)
+                return; // past the save's last call: every point has been tried
+            const QString call = QString::fromLatin1(injector.firstFailed());
+            const QString where = injector.point(fault.name, nth);
+            const bool toldFailure =
+                f.prompts().askedTexts().join(u'|').contains(QStringLiteral("「a」を保存できませんでした"));
+            const bool saved = !f.album().isEdited();
+            QVERIFY2(saved != toldFailure, qPrintable(where));
+            // The bytes may well be on disk, but nothing says they would
+            // survive a power cut: that is no save.
+            if (call == QLatin1String("fsync") || call == QLatin1String("fdatasync"))
+                QVERIFY2(!saved, qPrintable(where + QStringLiteral(": a failed sync taken as a save")));
 
-                // A new run opens the album: the old one or the new one, whole.
-                f.prompts().clear();
-                f.restart();
-                f.album().setName(QStringLiteral("a"));
-                const LoadReport loaded = f.window().store().load();
-                QVERIFY2(loaded.outcome == LoadReport::Outcome::Loaded && !loaded.damaged, qPrintable(where));
-                const bool isNew = f.album().slotTitle(0) == QStringLiteral("new");
-                QVERIFY2(isNew || f.album().slotTitle(0) == QStringLiteral("old"), qPrintable(where));
-                QVERIFY2(!saved || isNew, qPrintable(where + QStringLiteral(": told saved, opens old")));
-                QCOMPARE(f.album().hasPicture(1), isNew);
-                QCOMPARE(readFile(f.workFolder() + QStringLiteral("/000")), oldPicture);
-                if (isNew)
-                    QCOMPARE(readFile(f.workFolder() + QStringLiteral("/001")), newPicture);
-                // Nothing half written is left beside the album.
-                QCOMPARE(QDir(f.dataFolder()).entryList(QDir::Files | QDir::Hidden),
-                         QStringList{QStringLiteral("a")});
-                const QStringList pictures =
-                    QDir(f.dataFolder() + QStringLiteral("a.files")).entryList(QDir::Files | QDir::Hidden);
-                const QStringList expected = isNew ? QStringList{QStringLiteral("000"), QStringLiteral("001")}
-                                                   : QStringList{QStringLiteral("000")};
-                QVERIFY2(pictures == expected, qPrintable(where + u' ' + pictures.join(u',')));
-                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
-            }
-        }
+            // A new run opens the album: the old one or the new one, whole.
+            f.prompts().clear();
+            f.restart();
+            f.album().setName(QStringLiteral("a"));
+            const LoadReport loaded = f.window().store().load();
+            QVERIFY2(loaded.outcome == LoadReport::Outcome::Loaded && !loaded.damaged, qPrintable(where));
+            const bool isNew = f.album().slotTitle(0) == QStringLiteral("new");
+            QVERIFY2(isNew || f.album().slotTitle(0) == QStringLiteral("old"), qPrintable(where));
+            QVERIFY2(!saved || isNew, qPrintable(where + QStringLiteral(": told saved, opens old")));
+            QCOMPARE(f.album().hasPicture(1), isNew);
+            QCOMPARE(readFile(f.workFolder() + QStringLiteral("/000")), oldPicture);
+            if (isNew)
+                QCOMPARE(readFile(f.workFolder() + QStringLiteral("/001")), newPicture);
+            // Nothing half written is left beside the album.
+            QCOMPARE(QDir(f.dataFolder()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("a")});
+            const QStringList pictures =
+                QDir(f.dataFolder() + QStringLiteral("a.files")).entryList(QDir::Files | QDir::Hidden);
+            const QStringList expected = isNew ? QStringList{QStringLiteral("000"), QStringLiteral("001")}
+                                               : QStringList{QStringLiteral("000")};
+            QVERIFY2(pictures == expected, qPrintable(where + u' ' + pictures.join(u',')));
+            QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+        });
         qInfo("save: %ld failing calls tried, each left a whole album", points);
         QVERIFY(points > 0);
     }
@@ -204,43 +222,39 @@ private Q_SLOTS:
         const Injector injector = Injector::find();
         if (!injector.present())
             QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
-        long points = 0;
-        for (const Fault &fault : Faults) {
-            for (long nth = 1;; ++nth) {
-                WindowFixture f;
-                const QByteArray pictures[2] = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
-                f.album().setSlotTitle(1, QStringLiteral("青"));
-                f.album().setName(QStringLiteral("a"));
-                QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
-                const QByteArray text = readFile(f.dataFolder() + QStringLiteral("a"));
-                f.restart();
-                f.album().setName(QStringLiteral("a"));
+        const long points = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
+            WindowFixture f;
+            const QByteArray pictures[2] = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
+            f.album().setSlotTitle(1, QStringLiteral("青"));
+            f.album().setName(QStringLiteral("a"));
+            QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+            const QByteArray text = readFile(f.dataFolder() + QStringLiteral("a"));
+            f.restart();
+            f.album().setName(QStringLiteral("a"));
 
-                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
-                const LoadReport loaded = f.window().store().load();
-                injector.disarm();
-                // The pixels that follow in the background land in their slots.
-                f.window().store().waitForPictures();
-                if (injector.failed() == 0)
-                    break;
-                ++points;
-                const QString where = injector.point(fault.name, nth);
-                QCOMPARE(f.album().slotTitle(1), QStringLiteral("青"));
-                bool allShown = true;
-                for (int slot : {0, 1}) {
-                    const QString work = f.workFolder() + QStringLiteral("/00%1").arg(slot);
-                    QVERIFY2(f.album().hasPicture(slot) == QFile::exists(work), qPrintable(where));
-                    if (f.album().hasPicture(slot))
-                        QVERIFY2(readFile(work) == pictures[slot], qPrintable(where));
-                    allShown = allShown && f.album().hasPicture(slot);
-                }
-                QVERIFY2(allShown || loaded.damaged,
-                         qPrintable(where + QStringLiteral(": a picture lost unsaid")));
-                QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a")), text);
-                QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a.files/000")), pictures[0]);
-                QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a.files/001")), pictures[1]);
+            injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+            const LoadReport loaded = f.window().store().load();
+            injector.disarm();
+            // The pixels that follow in the background land in their slots.
+            f.window().store().waitForPictures();
+            if (injector.failed() == 0)
+                return;
+            const QString where = injector.point(fault.name, nth);
+            QCOMPARE(f.album().slotTitle(1), QStringLiteral("青"));
+            bool allShown = true;
+            for (int slot : {0, 1}) {
+                const QString work = f.workFolder() + QStringLiteral("/00%1").arg(slot);
+                QVERIFY2(f.album().hasPicture(slot) == QFile::exists(work), qPrintable(where));
+                if (f.album().hasPicture(slot))
+                    QVERIFY2(readFile(work) == pictures[slot], qPrintable(where));
+                allShown = allShown && f.album().hasPicture(slot);
             }
-        }
+            QVERIFY2(allShown || loaded.damaged,
+                     qPrintable(where + QStringLiteral(": a picture lost unsaid")));
+            QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a")), text);
+            QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a.files/000")), pictures[0]);
+            QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a.files/001")), pictures[1]);
+        });
         qInfo("open: %ld failing calls tried, each left the slots whole", points);
         QVERIFY(points > 0);
     }
@@ -252,45 +266,41 @@ private Q_SLOTS:
         const Injector injector = Injector::find();
         if (!injector.present())
             QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
-        long points = 0;
-        for (const Fault &fault : Faults) {
-            for (long nth = 1;; ++nth) {
-                WindowFixture f;
-                const QByteArray pictures[2] = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
-                f.album().setSlotTitle(1, QStringLiteral("青"));
-                f.album().setName(QStringLiteral("a"));
-                QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+        const long points = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
+            WindowFixture f;
+            const QByteArray pictures[2] = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
+            f.album().setSlotTitle(1, QStringLiteral("青"));
+            f.album().setName(QStringLiteral("a"));
+            QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
 
-                auto *panel = widget<AlbumPanel>(f.window(), "albumPanel");
-                f.window().runCommand(Command::Open);
-                panel->nameBox()->setText(QStringLiteral("a"));
-                f.prompts().answer(PromptAnswer::Yes); // delete
-                f.prompts().answer(PromptAnswer::Ok);  // a failure, when there is one
-                injector.arm(qPrintable(f.dataFolder()), nth, fault.error, fault.persistent);
-                QTest::mouseClick(panel->deleteButton(), Qt::LeftButton);
-                injector.disarm();
-                if (injector.failed() == 0)
-                    break;
-                ++points;
-                const QString where = injector.point(fault.name, nth);
-                const bool told = f.prompts().askedTexts().join(u'|').contains(
-                    QStringLiteral("アルバム「a」を削除できませんでした"));
-                const bool gone = !QFile::exists(f.dataFolder() + QStringLiteral("a"));
-                QVERIFY2(gone != told, qPrintable(where));
-                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
-                if (gone)
-                    continue;
-                // Still there: it opens whole.
-                f.prompts().clear();
-                f.restart();
-                f.album().setName(QStringLiteral("a"));
-                const LoadReport loaded = f.window().store().load();
-                QVERIFY2(loaded.outcome == LoadReport::Outcome::Loaded && !loaded.damaged, qPrintable(where));
-                QCOMPARE(f.album().slotTitle(1), QStringLiteral("青"));
-                QCOMPARE(readFile(f.workFolder() + QStringLiteral("/000")), pictures[0]);
-                QCOMPARE(readFile(f.workFolder() + QStringLiteral("/001")), pictures[1]);
-            }
-        }
+            auto *panel = widget<AlbumPanel>(f.window(), "albumPanel");
+            f.window().runCommand(Command::Open);
+            panel->nameBox()->setText(QStringLiteral("a"));
+            f.prompts().answer(PromptAnswer::Yes); // delete
+            f.prompts().answer(PromptAnswer::Ok);  // a failure, when there is one
+            injector.arm(qPrintable(f.dataFolder()), nth, fault.error, fault.persistent);
+            QTest::mouseClick(panel->deleteButton(), Qt::LeftButton);
+            injector.disarm();
+            if (injector.failed() == 0)
+                return;
+            const QString where = injector.point(fault.name, nth);
+            const bool told = f.prompts().askedTexts().join(u'|').contains(
+                QStringLiteral("アルバム「a」を削除できませんでした"));
+            const bool gone = !QFile::exists(f.dataFolder() + QStringLiteral("a"));
+            QVERIFY2(gone != told, qPrintable(where));
+            QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+            if (gone)
+                return;
+            // Still there: it opens whole.
+            f.prompts().clear();
+            f.restart();
+            f.album().setName(QStringLiteral("a"));
+            const LoadReport loaded = f.window().store().load();
+            QVERIFY2(loaded.outcome == LoadReport::Outcome::Loaded && !loaded.damaged, qPrintable(where));
+            QCOMPARE(f.album().slotTitle(1), QStringLiteral("青"));
+            QCOMPARE(readFile(f.workFolder() + QStringLiteral("/000")), pictures[0]);
+            QCOMPARE(readFile(f.workFolder() + QStringLiteral("/001")), pictures[1]);
+        });
         qInfo("delete: %ld failing calls tried, each left the album whole or gone", points);
         QVERIFY(points > 0);
     }
@@ -304,55 +314,51 @@ private Q_SLOTS:
         if (!injector.present())
             QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
         const QString notKept = QStringLiteral("控えを作業フォルダ");
-        long points = 0;
-        for (const Fault &fault : Faults) {
-            for (long nth = 1;; ++nth) {
-                WindowFixture f;
-                dropPicture(f, 0, Qt::red);
-                f.album().setSlotTitle(0, QStringLiteral("old"));
-                keepRecoveryCopyNow(f);
-                QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[0], QStringLiteral("old"));
+        const long points = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
+            WindowFixture f;
+            dropPicture(f, 0, Qt::red);
+            f.album().setSlotTitle(0, QStringLiteral("old"));
+            keepRecoveryCopyNow(f);
+            QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[0], QStringLiteral("old"));
 
-                f.prompts().answer(PromptAnswer::Ok); // a failure, when there is one
-                f.album().setSlotTitle(0, QStringLiteral("new"));
-                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
-                keepRecoveryCopyNow(f);
-                // A second burst of edits while the disk still fails says nothing more.
-                f.album().setSlotTitle(1, QStringLiteral("more"));
-                keepRecoveryCopyNow(f);
-                injector.disarm();
-                if (injector.failed() == 0)
-                    break;
-                ++points;
-                const QString where = injector.point(fault.name, nth);
-                const std::optional<RecoveryCopy> copy = readRecoveryCopy(f.workFolder());
-                QVERIFY2(copy, qPrintable(where + QStringLiteral(": the copy is lost")));
-                const QString title = copy->data.titles[0];
-                QVERIFY2(title == QStringLiteral("old") || title == QStringLiteral("new"),
-                         qPrintable(where + QStringLiteral(": ") + title));
-                const qsizetype told = f.prompts().askedTexts().filter(notKept).size();
-                const bool current = copy->data.titles[1] == QStringLiteral("more");
-                // Told once that the copy is not kept; a copy that is current
-                // again may follow a failure that was told.
-                QVERIFY2(current ? told <= 1 : told == 1,
-                         qPrintable(where + QStringLiteral(" told %1").arg(told)));
-                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+            f.prompts().answer(PromptAnswer::Ok); // a failure, when there is one
+            f.album().setSlotTitle(0, QStringLiteral("new"));
+            injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+            keepRecoveryCopyNow(f);
+            // A second burst of edits while the disk still fails says nothing more.
+            f.album().setSlotTitle(1, QStringLiteral("more"));
+            keepRecoveryCopyNow(f);
+            injector.disarm();
+            if (injector.failed() == 0)
+                return;
+            const QString where = injector.point(fault.name, nth);
+            const std::optional<RecoveryCopy> copy = readRecoveryCopy(f.workFolder());
+            QVERIFY2(copy, qPrintable(where + QStringLiteral(": the copy is lost")));
+            const QString title = copy->data.titles[0];
+            QVERIFY2(title == QStringLiteral("old") || title == QStringLiteral("new"),
+                     qPrintable(where + QStringLiteral(": ") + title));
+            const qsizetype told = f.prompts().askedTexts().filter(notKept).size();
+            const bool current = copy->data.titles[1] == QStringLiteral("more");
+            // Told once that the copy is not kept; a copy that is current
+            // again may follow a failure that was told.
+            QVERIFY2(current ? told <= 1 : told == 1,
+                     qPrintable(where + QStringLiteral(" told %1").arg(told)));
+            QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
 
-                // With the disk back, the next edit keeps the copy again.
-                f.album().setSlotTitle(2, QStringLiteral("after"));
-                keepRecoveryCopyNow(f);
-                QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[2], QStringLiteral("after"));
-                const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
-                // The work picture, its second name that the copy keeps, the copy.
-                const QStringList expected{QStringLiteral("000"),
-                                           readRecoveryCopy(f.workFolder())->keptPictures[0],
-                                           RecoveryFileName, QStringLiteral("rumika.lock")};
-                // A disk that fails for good fails the removal of a temporary
-                // file too; the next run clears it with the work pictures.
-                if (!fault.persistent)
-                    QVERIFY2(files == expected, qPrintable(where + u' ' + files.join(u',')));
-            }
-        }
+            // With the disk back, the next edit keeps the copy again.
+            f.album().setSlotTitle(2, QStringLiteral("after"));
+            keepRecoveryCopyNow(f);
+            QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[2], QStringLiteral("after"));
+            const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
+            // The work picture, its second name that the copy keeps, the copy.
+            const QStringList expected{QStringLiteral("000"),
+                                       readRecoveryCopy(f.workFolder())->keptPictures[0], RecoveryFileName,
+                                       QStringLiteral("rumika.lock")};
+            // A disk that fails for good fails the removal of a temporary
+            // file too; the next run clears it with the work pictures.
+            if (!fault.persistent)
+                QVERIFY2(files == expected, qPrintable(where + u' ' + files.join(u',')));
+        });
         qInfo("recovery copy: %ld failing calls tried, each left a whole copy", points);
         QVERIFY(points > 0);
     }
@@ -396,40 +402,35 @@ private Q_SLOTS:
                      (QStringList{QStringLiteral("album.files/000.jpg"),
                                   QStringLiteral("album.files/004.jpg"), QStringLiteral("album.htm")}));
         }
-        long points = 0;
-        for (const Fault &fault : Faults) {
-            for (long nth = 1;; ++nth) {
-                WindowFixture f;
-                setUp(f);
-                const QString desktop = specialFolder(SpecialFolder::Desktop);
-                injector.arm(qPrintable(desktop), nth, fault.error, fault.persistent);
-                exportAlbum(f);
-                injector.disarm();
-                if (injector.failed() == 0)
-                    break;
-                ++points;
-                const QString where = injector.point(fault.name, nth);
-                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
-                QVERIFY2(!f.prompts().askedTexts().isEmpty(),
-                         qPrintable(where + QStringLiteral(": nothing said")));
-                const bool toldMade =
-                    f.prompts().askedTexts().last().startsWith(QStringLiteral("デスクトップに"));
-                const QString folder = desktop + QStringLiteral("/夏");
-                const QStringList files = filesUnder(folder);
-                for (const QString &file : files) {
-                    QVERIFY2(whole.contains(file), qPrintable(where + QStringLiteral(": left ") + file));
-                    // A page made after a picture failed leaves that picture out,
-                    // and says so; a picture file is always the whole picture.
-                    if (toldMade || file != QStringLiteral("album.htm"))
-                        QVERIFY2(withoutTimes(readFile(folder + u'/' + file))
-                                     == withoutTimes(whole.value(file)),
-                                 qPrintable(where + QStringLiteral(": half written ") + file));
-                }
-                if (toldMade)
-                    QVERIFY2(files == whole.keys(),
-                             qPrintable(where + QStringLiteral(": told made, ") + files.join(u',')));
+        const long points = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
+            WindowFixture f;
+            setUp(f);
+            const QString desktop = specialFolder(SpecialFolder::Desktop);
+            injector.arm(qPrintable(desktop), nth, fault.error, fault.persistent);
+            exportAlbum(f);
+            injector.disarm();
+            if (injector.failed() == 0)
+                return;
+            const QString where = injector.point(fault.name, nth);
+            QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+            QVERIFY2(!f.prompts().askedTexts().isEmpty(),
+                     qPrintable(where + QStringLiteral(": nothing said")));
+            const bool toldMade =
+                f.prompts().askedTexts().last().startsWith(QStringLiteral("デスクトップに"));
+            const QString folder = desktop + QStringLiteral("/夏");
+            const QStringList files = filesUnder(folder);
+            for (const QString &file : files) {
+                QVERIFY2(whole.contains(file), qPrintable(where + QStringLiteral(": left ") + file));
+                // A page made after a picture failed leaves that picture out,
+                // and says so; a picture file is always the whole picture.
+                if (toldMade || file != QStringLiteral("album.htm"))
+                    QVERIFY2(withoutTimes(readFile(folder + u'/' + file)) == withoutTimes(whole.value(file)),
+                             qPrintable(where + QStringLiteral(": half written ") + file));
             }
-        }
+            if (toldMade)
+                QVERIFY2(files == whole.keys(),
+                         qPrintable(where + QStringLiteral(": told made, ") + files.join(u',')));
+        });
         qInfo("export: %ld failing calls tried, each told or whole", points);
         QVERIFY(points > 0);
     }
@@ -453,57 +454,50 @@ private Q_SLOTS:
                     texts.append(text.text);
             return texts;
         };
-        long choicePoints = 0;
-        long printPoints = 0;
-        for (const Fault &fault : Faults) {
-            for (long nth = 1;; ++nth) {
-                WindowFixture f;
-                const InstalledPrinters printers{{QStringLiteral("居間"), QStringLiteral("書斎")},
-                                                 QStringLiteral("居間")};
-                auto choose = [&](Qt::Key key) {
-                    PrintDialog dialog(f.workFolder(), f.prompts(), printers);
-                    QTest::keyClick(widget<QComboBox>(dialog, "ComboPrt"), key);
-                };
-                choose(Qt::Key_Down);
-                {
-                    PrintDialog dialog(f.workFolder(), f.prompts(), printers);
-                    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("書斎"));
-                }
-                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
-                choose(Qt::Key_Up);
-                injector.disarm();
-                if (injector.failed() == 0)
-                    break;
-                ++choicePoints;
-                const QString where = injector.point(fault.name, nth);
+        const long choicePoints = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
+            WindowFixture f;
+            const InstalledPrinters printers{{QStringLiteral("居間"), QStringLiteral("書斎")},
+                                             QStringLiteral("居間")};
+            auto choose = [&](Qt::Key key) {
                 PrintDialog dialog(f.workFolder(), f.prompts(), printers);
-                const QString now = widget<QComboBox>(dialog, "ComboPrt")->currentText();
-                QVERIFY2(now == QStringLiteral("居間") || now == QStringLiteral("書斎"), qPrintable(where));
-                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
-                if (!fault.persistent) {
-                    const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
-                    QVERIFY2(
-                        files
-                            == (QStringList{PrintDialog::settingsFileName(), QStringLiteral("rumika.lock")}),
-                        qPrintable(where + u' ' + files.join(u',')));
-                }
+                QTest::keyClick(widget<QComboBox>(dialog, "ComboPrt"), key);
+            };
+            choose(Qt::Key_Down);
+            {
+                PrintDialog dialog(f.workFolder(), f.prompts(), printers);
+                QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("書斎"));
             }
-            for (long nth = 1;; ++nth) {
-                WindowFixture f;
-                f.album().setComment(0, QStringLiteral("一行目,\n\"二行目\""));
-                f.album().setComment(3, QStringLiteral("[End]"));
-                f.album().setSlotTitle(0, QStringLiteral("題"));
-                const QStringList expected = printed(f);
-                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
-                const QStringList texts = printed(f);
-                injector.disarm();
-                if (injector.failed() == 0)
-                    break;
-                ++printPoints;
-                const QString where = injector.point(fault.name, nth);
-                QVERIFY2(texts == expected, qPrintable(where + u' ' + texts.join(u'|')));
+            injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+            choose(Qt::Key_Up);
+            injector.disarm();
+            if (injector.failed() == 0)
+                return;
+            const QString where = injector.point(fault.name, nth);
+            PrintDialog dialog(f.workFolder(), f.prompts(), printers);
+            const QString now = widget<QComboBox>(dialog, "ComboPrt")->currentText();
+            QVERIFY2(now == QStringLiteral("居間") || now == QStringLiteral("書斎"), qPrintable(where));
+            QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+            if (!fault.persistent) {
+                const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
+                QVERIFY2(files
+                             == (QStringList{PrintDialog::settingsFileName(), QStringLiteral("rumika.lock")}),
+                         qPrintable(where + u' ' + files.join(u',')));
             }
-        }
+        });
+        const long printPoints = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
+            WindowFixture f;
+            f.album().setComment(0, QStringLiteral("一行目,\n\"二行目\""));
+            f.album().setComment(3, QStringLiteral("[End]"));
+            f.album().setSlotTitle(0, QStringLiteral("題"));
+            const QStringList expected = printed(f);
+            injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+            const QStringList texts = printed(f);
+            injector.disarm();
+            if (injector.failed() == 0)
+                return;
+            const QString where = injector.point(fault.name, nth);
+            QVERIFY2(texts == expected, qPrintable(where + u' ' + texts.join(u'|')));
+        });
         qInfo("printer choice: %ld failing calls tried, each kept one whole choice", choicePoints);
         qInfo("print file: %ld failing calls tried, each printed the same", printPoints);
         QVERIFY(choicePoints > 0 && printPoints > 0);
@@ -525,55 +519,51 @@ private Q_SLOTS:
         const Injector injector = Injector::find();
         if (!injector.present())
             QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
-        long points = 0;
-        for (const Fault &fault : Faults) {
-            for (long nth = 1;; ++nth) {
-                WindowFixture f;
-                const QByteArray red = dropPicture(f, 0, Qt::red);
-                const QByteArray blue = dropPicture(f, 1, Qt::blue);
-                const QString green = f.home().file(QStringLiteral("in/green.png"));
-                const QByteArray greenBytes =
-                    writePicture(green, twoColourImage(QSize(40, 30), Qt::green, Qt::green), "png");
-                f.prompts().answer(PromptAnswer::Ok); // a failure, when there is one
+        const long points = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
+            WindowFixture f;
+            const QByteArray red = dropPicture(f, 0, Qt::red);
+            const QByteArray blue = dropPicture(f, 1, Qt::blue);
+            const QString green = f.home().file(QStringLiteral("in/green.png"));
+            const QByteArray greenBytes =
+                writePicture(green, twoColourImage(QSize(40, 30), Qt::green, Qt::green), "png");
+            f.prompts().answer(PromptAnswer::Ok); // a failure, when there is one
 
-                injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
-                if (exchange) {
-                    f.window().slotActions().setCurrentSlot(0);
-                    f.window().slotActions().swapSlots(1);
-                } else {
-                    f.window().slotActions().importFile(0, green, true);
-                }
-                injector.disarm();
-                if (injector.failed() == 0)
-                    break;
-                ++points;
-                const QString where = injector.point(fault.name, nth);
-                const QList<QByteArray> mayHold[2] = {{red, blue, greenBytes}, {red, blue}};
-                for (int slot : {0, 1}) {
-                    const QString work = f.workFolder() + QStringLiteral("/00%1").arg(slot);
-                    QVERIFY2(f.album().hasPicture(slot) == QFile::exists(work), qPrintable(where));
-                    if (f.album().hasPicture(slot))
-                        QVERIFY2(mayHold[slot].contains(readFile(work)), qPrintable(where));
-                }
-                if (exchange) {
-                    // Both pictures are still there, in one order or the other.
-                    QVERIFY2(f.album().hasPicture(0) && f.album().hasPicture(1), qPrintable(where));
-                    QVERIFY2(readFile(f.workFolder() + QStringLiteral("/000"))
-                                 != readFile(f.workFolder() + QStringLiteral("/001")),
-                             qPrintable(where));
-                }
-                QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
-                // A disk that fails for good fails the removal of a temporary
-                // file too; the next run clears it with the work pictures.
-                if (fault.persistent)
-                    f.restart();
-                const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
-                for (const QString &file : files)
-                    QVERIFY2(file == QStringLiteral("000") || file == QStringLiteral("001")
-                                 || file == QStringLiteral("rumika.lock") || file == RecoveryFileName,
-                             qPrintable(where + QStringLiteral(": left ") + file));
+            injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
+            if (exchange) {
+                f.window().slotActions().setCurrentSlot(0);
+                f.window().slotActions().swapSlots(1);
+            } else {
+                f.window().slotActions().importFile(0, green, true);
             }
-        }
+            injector.disarm();
+            if (injector.failed() == 0)
+                return;
+            const QString where = injector.point(fault.name, nth);
+            const QList<QByteArray> mayHold[2] = {{red, blue, greenBytes}, {red, blue}};
+            for (int slot : {0, 1}) {
+                const QString work = f.workFolder() + QStringLiteral("/00%1").arg(slot);
+                QVERIFY2(f.album().hasPicture(slot) == QFile::exists(work), qPrintable(where));
+                if (f.album().hasPicture(slot))
+                    QVERIFY2(mayHold[slot].contains(readFile(work)), qPrintable(where));
+            }
+            if (exchange) {
+                // Both pictures are still there, in one order or the other.
+                QVERIFY2(f.album().hasPicture(0) && f.album().hasPicture(1), qPrintable(where));
+                QVERIFY2(readFile(f.workFolder() + QStringLiteral("/000"))
+                             != readFile(f.workFolder() + QStringLiteral("/001")),
+                         qPrintable(where));
+            }
+            QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
+            // A disk that fails for good fails the removal of a temporary
+            // file too; the next run clears it with the work pictures.
+            if (fault.persistent)
+                f.restart();
+            const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
+            for (const QString &file : files)
+                QVERIFY2(file == QStringLiteral("000") || file == QStringLiteral("001")
+                             || file == QStringLiteral("rumika.lock") || file == RecoveryFileName,
+                         qPrintable(where + QStringLiteral(": left ") + file));
+        });
         qInfo("%s: %ld failing calls tried, each left the slots whole", exchange ? "exchange" : "import",
               points);
         QVERIFY(points > 0);
