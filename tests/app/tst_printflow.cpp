@@ -4,6 +4,7 @@
 #include "app/printprogress.h"
 #include "app/toolbuttons.h"
 #include "fulldisk.h"
+#include "programoutput.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
@@ -25,15 +26,6 @@ using namespace rumika::test;
 Q_DECLARE_METATYPE(rumika::JobProgress)
 
 namespace {
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // Two pages, each with a title and a 3000 × 2000 photo: large enough that the
 // file shows the resolution it was decoded at, and that decoding takes a while.
@@ -159,7 +151,7 @@ void TestPrintFlow::pdfFileThroughTheWindow()
         return;
     }
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("旅行.pdf")});
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = programOutput(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(QRegularExpression(QStringLiteral("^Pages:\\s+2$"), QRegularExpression::MultilineOption)
                  .match(info)
                  .hasMatch(),
@@ -167,14 +159,14 @@ void TestPrintFlow::pdfFileThroughTheWindow()
     QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
     // Every font embedded; at least one is there for the Japanese titles.
     const QStringList fonts =
-        run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        programOutput(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     QVERIFY(!fonts.isEmpty());
     for (const QString &font : fonts)
         QVERIFY2(font.contains(
                      QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))),
                  qPrintable(font));
     // The photos at 360 pixels an inch of their printed size.
-    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+    const QStringList images = programOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                    .mid(2);
     QCOMPARE(images.size(), 2);

@@ -1,3 +1,4 @@
+#include "programoutput.h"
 #include "scriptedprompts.h"
 #include "album/album.h"
 #include "platform/prompts.h"
@@ -25,25 +26,17 @@
 #include <QTimer>
 
 using namespace rumika;
+using namespace rumika::test;
 
 namespace {
 
 const QString Font = QStringLiteral("IPAPGothic");
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // The number of pages pdfinfo reports, and whether they are A4; -1 when the file
 // cannot be read (yet).
 int pdfPages(const QString &path, bool *a4)
 {
-    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    const QString info = programOutput(QStringLiteral("pdfinfo"), {path});
     const QRegularExpressionMatch pages =
         QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
             .match(info);
@@ -119,7 +112,8 @@ void TestPrintOutput::pdfFile()
     QCOMPARE(pdfPages(pdf, &a4), 2);
     QVERIFY(a4);
     QCOMPARE(report.copies, 2LL);
-    const QString text = withoutBlanks(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    const QString text =
+        withoutBlanks(programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
     for (const QString &expected :
          {QStringLiteral("夏の旅行"), QStringLiteral("海辺にて"), QStringLiteral("朝,晴れ"),
           QStringLiteral("海へ，行く"), QStringLiteral("秋の紅葉")}) {
