@@ -733,20 +733,27 @@ void Bench::printAlbum()
              .arg(usage.ru_maxrss / 1024));
 }
 
+// The program started in a home of its own, offscreen, ending once its window shows.
+QProcessEnvironment startUpEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("RUMIKA_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    return env;
+}
+
 void Bench::startUp()
 {
     const QString program = QStringLiteral(RUMIKA_PROGRAM_FILE);
     std::vector<double> outside, inside, bare;
     for (int i = 0; i < m_runs; ++i) {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        env.remove(QStringLiteral("XDG_CACHE_HOME"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("RUMIKA_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+        const QProcessEnvironment env = startUpEnvironment(home.path());
         QProcess process;
         process.setProcessEnvironment(env);
         QElapsedTimer timer;
@@ -777,14 +784,7 @@ void Bench::startUp()
     std::vector<double> withAlbum;
     for (int i = 0; i < m_runs; ++i) {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        env.remove(QStringLiteral("XDG_CACHE_HOME"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("RUMIKA_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+        const QProcessEnvironment env = startUpEnvironment(home.path());
         const auto run = [&](const QStringList &arguments) {
             QProcess process;
             process.setProcessEnvironment(env);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QStringList>
 #include <random>
+#include <unistd.h>
 
 namespace rumika::test {
 
@@ -126,6 +127,13 @@ bool applyCrashAlbum(const CrashAlbum &album, Album &model, const QString &workF
         }
     }
     return true;
+}
+
+void say(const QByteArray &line)
+{
+    const QByteArray bytes = line + '\n';
+    if (::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        ::_exit(3);
 }
 
 } // namespace rumika::test

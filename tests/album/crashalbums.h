@@ -30,4 +30,9 @@ QByteArray crashPicture(const CrashAlbum &album, int slot);
 // work picture cannot be written.
 bool applyCrashAlbum(const CrashAlbum &album, Album &model, const QString &workFolder);
 
+// A line to the test that runs this program as a child, on standard output.
+// Once the test is gone the pipe is closed, and the next line ends the child
+// (SIGPIPE, or exit status 3), so a child left behind does not save for ever.
+void say(const QByteArray &line);
+
 } // namespace rumika::test

@@ -8,25 +8,14 @@
 
 #include "album/album.h"
 #include "album/albumstore.h"
+#include "crashalbums.h"
 #include "powerlossalbums.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <unistd.h>
 
 using namespace rumika;
 using namespace rumika::test;
-
-namespace {
-
-void say(const QByteArray &line)
-{
-    const QByteArray bytes = line + '\n';
-    if (::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        ::_exit(3);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

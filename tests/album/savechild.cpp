@@ -11,23 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <unistd.h>
 
 using namespace rumika;
 using namespace rumika::test;
-
-namespace {
-
-// Once the test is gone the pipe is closed, and the next line ends this program
-// (SIGPIPE), so a child left behind does not save for ever.
-void say(const QByteArray &line)
-{
-    const QByteArray bytes = line + '\n';
-    if (::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        ::_exit(3);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

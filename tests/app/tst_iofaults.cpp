@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <array>
 #include <cerrno>
 #include <dlfcn.h>
 #include <functional>
@@ -69,6 +70,16 @@ QByteArray dropPicture(WindowFixture &f, int slot, QColor colour)
     if (!dropFiles(widget<SlotFrame>(f.window(), "slotFrame", slot), {path}))
         qWarning("drop refused");
     return bytes;
+}
+
+// Slot 0 red, slot 1 blue and titled "青", the album named "a": the two
+// pictures' bytes.
+std::array<QByteArray, 2> twoPictureAlbum(WindowFixture &f)
+{
+    std::array<QByteArray, 2> pictures = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
+    f.album().setSlotTitle(1, QStringLiteral("青"));
+    f.album().setName(QStringLiteral("a"));
+    return pictures;
 }
 
 void saveThroughPanel(WindowFixture &f, const QString &name)
@@ -224,9 +235,7 @@ private Q_SLOTS:
             QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
         const long points = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
             WindowFixture f;
-            const QByteArray pictures[2] = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
-            f.album().setSlotTitle(1, QStringLiteral("青"));
-            f.album().setName(QStringLiteral("a"));
+            const std::array<QByteArray, 2> pictures = twoPictureAlbum(f);
             QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
             const QByteArray text = readFile(f.dataFolder() + QStringLiteral("a"));
             f.restart();
@@ -268,9 +277,7 @@ private Q_SLOTS:
             QSKIP("the fault injector is not preloaded (CTest sets LD_PRELOAD for this test)");
         const long points = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
             WindowFixture f;
-            const QByteArray pictures[2] = {dropPicture(f, 0, Qt::red), dropPicture(f, 1, Qt::blue)};
-            f.album().setSlotTitle(1, QStringLiteral("青"));
-            f.album().setName(QStringLiteral("a"));
+            const std::array<QByteArray, 2> pictures = twoPictureAlbum(f);
             QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
 
             auto *panel = widget<AlbumPanel>(f.window(), "albumPanel");
