@@ -74,9 +74,32 @@ void Album::setPicture(int slot, const QImage &image, QSize naturalSize)
 {
     Slot &s = m_slots.at(slot);
     s.hasPicture = true;
+    s.unreadable = false;
+    s.unreadableKind.clear();
     s.picture = image;
     s.naturalSize = naturalSize;
     Q_EMIT pictureChanged(slot);
+}
+
+void Album::setUnreadablePicture(int slot, const QString &kind)
+{
+    Slot &s = m_slots.at(slot);
+    s.hasPicture = true;
+    s.unreadable = true;
+    s.unreadableKind = kind;
+    s.picture = QImage();
+    s.naturalSize = QSize();
+    Q_EMIT pictureChanged(slot);
+}
+
+bool Album::pictureUnreadable(int slot) const
+{
+    return m_slots.at(slot).unreadable;
+}
+
+QString Album::unreadableKind(int slot) const
+{
+    return m_slots.at(slot).unreadableKind;
 }
 
 void Album::clearPicture(int slot)
@@ -86,6 +109,8 @@ void Album::clearPicture(int slot)
         return;
     // An empty slot keeps no decoded image.
     s.hasPicture = false;
+    s.unreadable = false;
+    s.unreadableKind.clear();
     s.picture = QImage();
     s.naturalSize = QSize();
     Q_EMIT pictureChanged(slot);

@@ -62,6 +62,17 @@ public:
     // Takes the picture away; title and comment stay.
     void clearPicture(int slot);
 
+    // A slot may hold a picture that this program cannot show: a format it does
+    // not read, or a damaged file, such as an album from a newer version or
+    // another computer brings. The slot has its picture all the same: the file
+    // stays the slot's work picture, is saved back as it is and goes along in an
+    // exchange; only the user's own change to the slot replaces it. It has no
+    // pixels, and the print and the export pass over it. `kind` names the file's
+    // format as the user knows it ("HEIC"), empty where it is not known.
+    void setUnreadablePicture(int slot, const QString &kind);
+    bool pictureUnreadable(int slot) const;
+    QString unreadableKind(int slot) const;
+
     // Exchanges picture, title and comment of two slots (the files are the
     // caller's business).
     void swapSlots(int a, int b);
@@ -95,6 +106,8 @@ private:
         QString title;
         QString comment;
         bool hasPicture = false;
+        bool unreadable = false;
+        QString unreadableKind;
         QImage picture;
         QSize naturalSize;
     };

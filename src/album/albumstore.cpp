@@ -4,6 +4,7 @@
 #include "album/albumfile.h"
 #include "album/workfiles.h"
 #include "pictures/picturefile.h"
+#include "pictures/picturekind.h"
 #include "pictures/slotgeometry.h"
 #include "pictures/slotpictureloader.h"
 #include "pictures/thumbnailcache.h"
@@ -18,10 +19,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace rumika {
 
@@ -58,27 +56,6 @@ QByteArray hashOf(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-bool replaceFile(const QString &from, const QString &to)
-{
-    // rename(2) replaces the target in one step; QFile::rename refuses to.
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Makes the names a folder holds (files linked, renamed or removed in it) reach
-// the disk. writeFileReplacing syncs a file's bytes but not its name in the folder, and
-// without this the order in which names reach the disk after a power cut is the
-// file system's choice. A sync that fails means the names may not survive a
-// power cut: the step that needed them has not happened.
-bool syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 // writeFileReplacing links its finished text under "<album>.XXXXXX" and renames it
 // over the album file; a crash between the two leaves that name behind, and the
 // album list would show it as an album of its own. It is known by its name and
@@ -102,32 +79,13 @@ bool removeUnrenamedText(const QString &dataFolder, const QString &name, const Q
     return removed;
 }
 
-// The file a path names, as the disk knows it: the same while any name holds
-// it, whatever it is renamed to.
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity &) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const QString &path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
-}
-
 // Makes the stored picture the slot's work picture. A second name of the same
 // file costs nothing, whatever the picture's size: work pictures and stored
 // pictures are only ever replaced by new files, never written into, so the
 // two never part. Where the work folder is on another disk it is copied.
 bool placeWorkPicture(const QString &stored, const QString &work)
 {
-    if (::link(QFile::encodeName(stored).constData(), QFile::encodeName(work).constData()) == 0)
-        return true;
-    return copyFileReplacing(stored, work);
+    return addSecondName(stored, work) || copyFileReplacing(stored, work);
 }
 
 } // namespace
@@ -263,7 +221,7 @@ void AlbumStore::recoverInterruptedSave(const QString &name) const
                     continue;
                 const QString file = folder + '/' + QString::fromLatin1(words[1]);
                 if (words[0] == "put" && QFile::exists(file + NewSuffix))
-                    done = replaceFile(file + NewSuffix, file) && done;
+                    done = renameReplacing(file + NewSuffix, file) && done;
                 else if (words[0] == "drop" && QFile::exists(file))
                     done = QFile::remove(file) && done;
             }
@@ -332,11 +290,21 @@ SaveReport AlbumStore::save()
         return failed();
 
     // 1. The pictures, beside the old ones: the old album is untouched so far.
+    //    A stored picture that is the slot's picture already (the same file,
+    //    or the same bytes) stays as it is, with its time: the desktop's
+    //    thumbnails are known by that time, and rewriting a family's hundreds
+    //    of megabytes at every save is needless. So does a picture that this
+    //    program cannot show and whose work copy is gone.
     QByteArray journal;
     for (int s = 0; s < SlotCount; ++s) {
         const QString stored = folder + '/' + slotFileName(s);
+        const QString work = workPicturePath(m_context.workFolder, s);
         if (album.hasPicture(s)) {
-            if (!copyFileReplacing(workPicturePath(m_context.workFolder, s), stored + NewSuffix))
+            const bool storedAlready = QFileInfo::exists(stored)
+                && (sameContents(work, stored) || (album.pictureUnreadable(s) && !QFileInfo::exists(work)));
+            if (storedAlready)
+                continue;
+            if (!copyFileReplacing(work, stored + NewSuffix))
                 return failed();
             journal += "put " + slotFileName(s).toLatin1() + '\n';
         } else {
@@ -440,9 +408,17 @@ LoadReport AlbumStore::load()
         }
         const PictureRoute route = isPngFile(stored) ? PictureRoute::Png : PictureRoute::Loader;
         const std::optional<PictureInfo> info = probePicture(stored, route);
-        if (!info || !placeWorkPicture(stored, workPicturePath(m_context.workFolder, s))) {
-            album.clearPicture(s);
-            damaged = true;
+        const bool placed = placeWorkPicture(stored, workPicturePath(m_context.workFolder, s));
+        if (!info || !placed) {
+            // A picture this program cannot show (a format it does not read, a
+            // damaged file), or one the work folder took no copy of, is kept
+            // all the same: the slot holds it, and a save leaves the stored
+            // file as it is.
+            album.setUnreadablePicture(s, pictureKindName(stored));
+            if (!info)
+                report.unreadableSlots.append(s);
+            else
+                damaged = true;
             continue;
         }
         album.setPicture(s, QImage(), info->size);
@@ -479,14 +455,14 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
         struct stat opened = {};
         if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &opened) != 0)
             return decoded; // the slot is seen to at the end
-        decoded.file = FileIdentity{opened.st_dev, opened.st_ino};
+        decoded.file = FileIdentity{quint64(opened.st_dev), quint64(opened.st_ino)};
         const QString path = QStringLiteral("/proc/self/fd/%1").arg(file.handle());
         const PictureRoute route = isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader;
         // The album's own file (the same file as the work picture, unless a
         // slot exchange came between) names the picture in the desktop's
         // thumbnail cache.
         const QString stored = folder + u'/' + slotFileName(slotNumbers.at(i));
-        const bool sameFile = identityOf(stored) == decoded.file;
+        const bool sameFile = fileIdentity(stored) == decoded.file;
         const std::optional<PictureInfo> info = probePicture(path, route);
         const QSize bound = info ? slotDecodeBound(info->size, dpr) : QSize();
         const int size = thumbnails::sizeFor(bound);
@@ -527,13 +503,12 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
             // meanwhile took their files along, and an edited slot has its
             // picture already.
             for (int s = 0; s < SlotCount; ++s) {
-                if (!album.hasPicture(s) || !album.picture(s).isNull()
-                    || identityOf(workPicturePath(m_context.workFolder, s)) != decoded.file)
+                if (!album.hasPicture(s) || album.pictureUnreadable(s) || !album.picture(s).isNull()
+                    || fileIdentity(workPicturePath(m_context.workFolder, s)) != decoded.file)
                     continue;
                 const bool edited = album.isEdited();
                 if (decoded.image.isNull()) {
-                    album.clearPicture(s);
-                    QFile::remove(workPicturePath(m_context.workFolder, s));
+                    album.setUnreadablePicture(s, pictureKindName(workPicturePath(m_context.workFolder, s)));
                     m_failedSlots.append(s);
                 } else {
                     album.setPicture(s, decoded.image, decoded.naturalSize);
@@ -595,7 +570,7 @@ void AlbumStore::decodeWaitingSlots()
     // read here, and one that cannot be read is empty.
     Album &album = *m_context.album;
     for (int s = 0; s < SlotCount; ++s) {
-        if (!album.hasPicture(s) || !album.picture(s).isNull())
+        if (!album.hasPicture(s) || album.pictureUnreadable(s) || !album.picture(s).isNull())
             continue;
         const QString path = workPicturePath(m_context.workFolder, s);
         const PictureRoute route = isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader;
@@ -604,8 +579,7 @@ void AlbumStore::decodeWaitingSlots()
                 loadSlotPicture(path, route, m_context.devicePixelRatio)) {
             album.setPicture(s, picture->image, picture->naturalSize);
         } else {
-            album.clearPicture(s);
-            QFile::remove(path);
+            album.setUnreadablePicture(s, pictureKindName(path));
             m_failedSlots.append(s);
         }
         album.setEdited(edited);

@@ -35,9 +35,10 @@ struct LoadReport
     enum class Outcome { NotFound, Loaded };
     Outcome outcome = Outcome::NotFound;
     QString name;
-    // Loaded as far as it could be read: part of the text or a picture could
-    // not be read.
+    // Loaded as far as it could be read: part of the text could not be read.
     bool damaged = false;
+    // Slots holding a picture this program cannot show: kept as they are.
+    QList<int> unreadableSlots;
 };
 
 // Saving, opening and deleting albums in the data folder: the album text file
@@ -86,8 +87,10 @@ public:
     // once; each slot shows a frame of its picture's proportions until its
     // pixels come. They are decoded at slot size in the background, the slots
     // in view first. A new load, or the store's end,
-    // stops what is left. A picture that cannot be decoded leaves its slot
-    // empty, and the slots are told to `picturesFailed` once at the end.
+    // stops what is left. A picture that cannot be shown stays in its slot,
+    // marked as such (Album::setUnreadablePicture), and its stored file is
+    // never touched; those the header shows are in the report, those found
+    // while decoding are told to `picturesFailed` once at the end.
     LoadReport load();
     // Whether pictures of the last load are still being decoded.
     bool decodingPictures() const { return m_decoding != nullptr; }

@@ -79,18 +79,17 @@ int runApplication(int argc, char *argv[])
     environment.prompts = &prompts;
     environment.launcher = &launcher;
     environment.albumNameArgument = albumNameFrom(QCoreApplication::arguments());
+    // The session ending and SIGTERM / SIGHUP run the same exit as the close
+    // box, without waiting for anyone: the session manager kills what does not
+    // end. The window follows them from its first question on.
+    environment.termination = &termination;
 
     MainWindow window(environment);
     prompts.setParent(&window);
+    if (window.ended())
+        return 0;
     if (window.refusedAlbumName())
         return 1;
-
-    // The session ending and SIGTERM / SIGHUP run the same exit as the close box,
-    // without waiting for anyone: the session manager kills what does not end.
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
-                     [&window] { window.endSession(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager &) { window.endSession(); });
     // Closing the main window is the program's only way out.
     app.setQuitOnLastWindowClosed(false);
 

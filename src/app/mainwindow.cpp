@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/noticebar.h"
 #include "app/albumpanel.h"
 #include "album/albumstore.h"
 #include "album/recovery.h"
@@ -28,9 +29,11 @@
 #include "app/slotframe.h"
 #include "pictures/slotgeometry.h"
 #include "pictures/picturefile.h"
+#include "pictures/picturekind.h"
 #include "pictures/slotpictureloader.h"
 #include "platform/datetaken.h"
 #include "platform/prompts.h"
+#include "platform/terminationsignals.h"
 #include "platform/translation.h"
 #include "platform/units.h"
 
@@ -39,6 +42,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,7 +104,21 @@ MainWindow::MainWindow(const Environment &environment, QWidget *parent)
     , m_prompts(*environment.prompts)
 {
     m_environment.prompts = &m_prompts;
+    if (m_environment.termination) {
+        // From the first question of the start on: a logout must not wait for
+        // someone to answer it.
+        connect(m_environment.termination, &TerminationSignals::terminationRequested, this,
+                &MainWindow::endSession);
+        connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::endSession);
+    }
     startUp();
+    m_startingUp = false;
+    if (m_prompts.holding()) {
+        // The session ended while the window was starting: what was not said
+        // is kept for the next start, and the window is never shown.
+        keepHeldMessages(heldMessagesFile(), m_prompts.held(), QDateTime::currentDateTime());
+        m_ended = true;
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -111,10 +129,13 @@ void MainWindow::startUp()
     m_folders = findFolders(m_environment.programFolder, &folderError);
     m_workLock = std::make_unique<WorkFolderLock>(m_folders.workFolder);
     m_folders.pictureFolder = m_workLock->pictureFolder();
+    m_workLock->keepFolderIfHolding(RecoveryFileName);
     m_album.setEdited(false);
-    // Before anything else: an album whose edits outlived an end that was not
+    // Before anything else: what the last run could not say at its end (why
+    // its save failed), then an album whose edits outlived an end that was not
     // ordinary. Clearing the work pictures and the abandoned folders waits for
     // the answer, since the copy's pictures lie among them.
+    showHeldMessages();
     const std::optional<RecoveryCopy> recovered = takeRecoveryCopy();
     m_workLock->removeAbandonedFolders(RecoveryFileName);
     if (!recovered)
@@ -133,10 +154,10 @@ void MainWindow::startUp()
     setupSlotActions();
     setupToolbar();
     setupWindowMessages();
+    setupNoticeBar();
     setupAlbumPanel();
     fillFontLists();
     m_currentPage = 0;
-    showHeldMessages();
 
     if (fixedAlbumMode()) {
         const QString name = m_environment.albumNameArgument;
@@ -603,6 +624,13 @@ void MainWindow::setupWindowMessages()
     m_messages->listen();
 }
 
+void MainWindow::setupNoticeBar()
+{
+    m_noticeBar = new NoticeBar(this);
+    m_notices = std::make_unique<NoticePrompts>(*m_noticeBar);
+    connect(m_noticeBar, &NoticeBar::changed, this, &MainWindow::placeParts);
+}
+
 void MainWindow::setSendCaption(const QString &text)
 {
     if (m_sendLabel->text() == text)
@@ -656,7 +684,8 @@ void MainWindow::print()
         if (!m_jobWatch) {
             m_jobWatch = new PrintJobWatch(
                 [this](const QString &printer, JobProgress state) {
-                    tellPrintJobHeld(*m_environment.prompts, caption(), printer, state);
+                    // Long after the print was asked for, while the user may be typing.
+                    tellPrintJobHeld(*m_notices, caption(), printer, state);
                 },
                 this);
         }
@@ -667,10 +696,19 @@ void MainWindow::print()
 void MainWindow::refreshSlot(int slot)
 {
     SlotFrame *frame = slotFrame(slot);
-    if (m_album.hasPicture(slot))
+    if (m_album.pictureUnreadable(slot)) {
+        // Over the whole frame, like the empty slot's placeholder.
+        const QString kind = m_album.unreadableKind(slot);
+        frame->showUnreadable(kind.isEmpty() ? QStringLiteral("この写真は表示できません\n"
+                                                              "（ファイルはそのまま残ります）")
+                                             : QStringLiteral("この写真（%1）は表示できません\n"
+                                                              "（ファイルはそのまま残ります）")
+                                                   .arg(kind),
+                              slotPictureRectMm(EmptySlotPictureSize));
+    } else if (m_album.hasPicture(slot))
         frame->showPicture(m_album.picture(slot), slotPictureRectMm(m_album.naturalSize(slot)));
     else
-        frame->showEmpty(emptySlotPicture());
+        frame->showEmpty(emptySlotPicture(frame->devicePixelRatioF()));
 }
 
 void MainWindow::fillFontLists()
@@ -787,13 +825,27 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     const QSize outer = frameGeometry().size();
     if (outer.width() < units::twipsToPx(7500) || outer.height() < units::twipsToPx(6000))
         return;
+    placeParts();
+}
 
+void MainWindow::placeParts()
+{
     const int w = width();
     const int h = height();
-    m_pageView->setGeometry(0, PageViewTop, w, h - PageViewTop - m_hScroll->height());
+    // Notices stand between the font band and the pages, which move down
+    // while any is shown.
+    int top = PageViewTop;
+    if (m_noticeBar && m_noticeBar->isVisibleTo(this)) {
+        const int barHeight = m_noticeBar->heightForWidth(w) > 0 ? m_noticeBar->heightForWidth(w)
+                                                                 : m_noticeBar->sizeHint().height();
+        m_noticeBar->setGeometry(0, PageViewTop, w, barHeight);
+        m_noticeBar->raise();
+        top += barHeight;
+    }
+    m_pageView->setGeometry(0, top, w, h - top - m_hScroll->height());
     m_banner->resize(w, m_banner->height());
     m_band->resize(w, m_band->height());
-    m_vScroll->setGeometry(w - m_vScroll->width(), PageViewTop, m_vScroll->width(), m_pageView->height());
+    m_vScroll->setGeometry(w - m_vScroll->width(), top, m_vScroll->width(), m_pageView->height());
     m_hScroll->setGeometry(0, h - m_hScroll->height(), w - m_vScroll->width(), m_hScroll->height());
 
     const auto vertical =
@@ -817,8 +869,14 @@ QString MainWindow::heldMessagesFile() const
 
 void MainWindow::showHeldMessages()
 {
-    for (const Prompt &message : takeHeldMessages(heldMessagesFile()))
-        m_environment.prompts->ask(message);
+    // The file goes once every message was on screen; a session that ends
+    // meanwhile leaves them all for the next start.
+    for (const Prompt &message : readHeldMessages(heldMessagesFile())) {
+        m_prompts.askUnheld(message);
+        if (m_prompts.holding())
+            return;
+    }
+    forgetHeldMessages(heldMessagesFile());
 }
 
 bool MainWindow::queryExit()
@@ -831,6 +889,8 @@ void MainWindow::endSession()
     if (m_ended)
         return;
     m_prompts.holdFromNowOn();
+    if (m_startingUp)
+        return; // the start sees it, see the constructor
     runExit(false);
     keepHeldMessages(heldMessagesFile(), m_prompts.held(), QDateTime::currentDateTime());
     m_ended = true;
@@ -875,47 +935,68 @@ bool MainWindow::runExit(bool userPresent)
 
 std::optional<RecoveryCopy> MainWindow::takeRecoveryCopy()
 {
-    // This program's own folder holds a copy when the program that held it
-    // before ended abnormally; the private folders of programs that did so may
-    // hold theirs. The newest is offered; in the one-album mode only a copy of
-    // that album is.
-    std::optional<RecoveryCopy> newest;
-    for (const QString &folder : QStringList{m_folders.pictureFolder} + m_workLock->abandonedFolders()) {
+    // A copy in this program's own folder moves into a folder of its own
+    // first, where it is one of the copies of programs that ended abnormally:
+    // the own folder's work pictures are cleared and replaced whatever is
+    // answered, and a copy is never lost before the user has decided on it.
+    moveOwnCopyAside();
+    QList<RecoveryCopy> copies;
+    for (const QString &folder : m_workLock->abandonedFolders()) {
         std::optional<RecoveryCopy> copy = readRecoveryCopy(folder);
-        if (!copy || (fixedAlbumMode() && copy->name != m_environment.albumNameArgument))
+        // In the one-album mode only a copy of that album is offered; the
+        // others wait for a start that can open them.
+        if (copy && (!fixedAlbumMode() || copy->name == m_environment.albumNameArgument))
+            copies.append(std::move(*copy));
+    }
+    // The newest first: most likely the work the user remembers.
+    std::sort(copies.begin(), copies.end(),
+              [](const RecoveryCopy &a, const RecoveryCopy &b) { return a.when > b.when; });
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const RecoveryCopy &copy = copies.at(i);
+        const QString name = copy.name.isEmpty() ? QStringLiteral("（名前なし）") : copy.name;
+        QString text =
+            QStringLiteral("ルミカが前回正しく終了しなかったため、保存されていない編集が残っています。\n"
+                           "%1 の時点のアルバム「%2」を復元しますか？\n\n"
+                           "「いいえ」を選ぶと、この編集は破棄されます。\n"
+                           "「キャンセル」を選ぶと、次回の起動時にもう一度お聞きします。")
+                .arg(formatDateTime(copy.when), name);
+        if (copies.size() - i > 1)
+            text += QStringLiteral("\n（ほかにも %1 件の編集が残っています）").arg(copies.size() - i - 1);
+        const PromptAnswer answer = m_prompts.ask(
+            {text, PromptIcon::Question, PromptButtons::YesNoCancel, PromptAnswer::Yes, MainCaption});
+        // A session that ends meanwhile decides nothing: every copy stays.
+        if (m_prompts.holding())
+            return std::nullopt;
+        if (answer == PromptAnswer::No) {
+            if (discardConfirmed())
+                removeRecoveryCopy(copy.folder);
+            if (m_prompts.holding())
+                return std::nullopt;
             continue;
-        if (!newest || copy->when > newest->when)
-            newest = std::move(copy);
-    }
-    if (!newest) {
-        keepOtherAlbumsCopyAside();
-        return std::nullopt;
-    }
-    const QString name = newest->name.isEmpty() ? QStringLiteral("（名前なし）") : newest->name;
-    const PromptAnswer answer = m_environment.prompts->ask(
-        {QStringLiteral("ルミカが前回正しく終了しなかったため、保存されていない編集が残っています。\n"
-                        "%1 の時点のアルバム「%2」を復元しますか？")
-             .arg(formatDateTime(newest->when), name),
-         PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes, MainCaption});
-    if (answer != PromptAnswer::Yes) {
-        removeRecoveryCopy(newest->folder);
-        keepOtherAlbumsCopyAside();
-        return std::nullopt;
-    }
-    // The pictures as the copy kept them come into this program's folder,
-    // named by their slots.
-    if (newest->folder != m_folders.pictureFolder)
+        }
+        if (answer != PromptAnswer::Yes)
+            continue; // closed, or キャンセル: asked again at the next start
+        // One album is open at a time: the copies not yet decided on wait for
+        // the next start. The chosen one's pictures come into this program's
+        // folder, named by their slots.
         clearWorkFiles(m_folders.pictureFolder);
-    takeRecoveredPictures(*newest, m_folders.pictureFolder);
-    removeRecoveryCopy(newest->folder);
-    return newest;
+        takeRecoveredPictures(copy, m_folders.pictureFolder);
+        removeRecoveryCopy(copy.folder);
+        return copy;
+    }
+    return std::nullopt;
 }
 
-void MainWindow::keepOtherAlbumsCopyAside()
+bool MainWindow::discardConfirmed()
 {
-    // In the one-album mode a copy of another album in this program's own folder
-    // would go with the work pictures it clears: it moves, pictures and all, into
-    // a folder of its own, where a later start finds it.
+    return m_prompts.ask({QStringLiteral("保存されていない編集を破棄します。よろしいですか？\n"
+                                         "破棄した編集は元に戻せません。"),
+                          PromptIcon::Warning, PromptButtons::YesNo, PromptAnswer::No, MainCaption})
+        == PromptAnswer::Yes;
+}
+
+void MainWindow::moveOwnCopyAside()
+{
     if (!readRecoveryCopy(m_folders.pictureFolder))
         return;
     const QString aside = m_folders.workFolder + QStringLiteral("/instance-kept-")
@@ -923,11 +1004,13 @@ void MainWindow::keepOtherAlbumsCopyAside()
     if (!QDir().mkpath(aside))
         return;
     const QStringList names = QDir(m_folders.pictureFolder).entryList(QDir::Files);
+    static const QRegularExpression picture(QStringLiteral("^(0[0-2][0-9]|kept-[0-9a-f]+)$"));
+    // The copy's file moves last: until then the copy stands where it was.
     for (const QString &file : names) {
-        if (file == RecoveryFileName
-            || QRegularExpression(QStringLiteral("^(0[0-2][0-9]|kept-[0-9a-f]+)$")).match(file).hasMatch())
-            QFile::rename(m_folders.pictureFolder + u'/' + file, aside + u'/' + file);
+        if (picture.match(file).hasMatch())
+            renameReplacing(m_folders.pictureFolder + u'/' + file, aside + u'/' + file);
     }
+    renameReplacing(m_folders.pictureFolder + u'/' + RecoveryFileName, aside + u'/' + RecoveryFileName);
 }
 
 void MainWindow::restoreRecoveryCopy(const RecoveryCopy &copy)
@@ -939,6 +1022,8 @@ void MainWindow::restoreRecoveryCopy(const RecoveryCopy &copy)
             path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader, devicePixelRatioF());
         if (picture)
             m_album.setPicture(slot, picture->image, picture->naturalSize);
+        else if (QFileInfo::exists(path))
+            m_album.setUnreadablePicture(slot, pictureKindName(path));
     }
     m_album.setEdited(true);
 }
@@ -987,7 +1072,8 @@ void MainWindow::writeRecoveryCopyTelling()
     // say it at every edit), and again only after a copy was kept meanwhile.
     if (!written && !m_recoveryFailureTold) {
         m_recoveryFailureTold = true;
-        m_environment.prompts->ask(
+        // It comes a second after an edit, in the middle of typing.
+        m_notices->ask(
             {QStringLiteral("編集中のアルバムの控えを作業フォルダ %1 に書き込めませんでした。\n"
                             "空き容量を確かめて下さい。控えがないと、プログラムが異常終了したときに"
                             "保存していない編集が失われます。")

@@ -25,6 +25,8 @@ class AlbumPanel;
 class AlbumStore;
 class ExportDialog;
 class HoverMask;
+class NoticeBar;
+class NoticePrompts;
 class PageSheet;
 class PrintDialog;
 class PrintJobWatch;
@@ -71,6 +73,8 @@ public:
     bool refusedAlbumName() const { return m_refusedAlbumName; }
 
     WindowMessages &windowMessages() { return *m_messages; }
+    // News that comes without the user's doing, shown above the pages.
+    NoticeBar &noticeBar() { return *m_noticeBar; }
     // A text from another program passes through the hidden label "sendLabel";
     // "SEND" is its resting caption.
     void setSendCaption(const QString &text);
@@ -91,8 +95,12 @@ public:
     // The exit at the end of the session (a logout, SIGTERM, SIGHUP): the same
     // steps, but nothing waits for an answer. Unsaved edits outside the one-album
     // mode are not asked about, and what the exit would have said is held and
-    // said at the next start. Then the program ends.
+    // said at the next start. Then the program ends. While the window is still
+    // starting, the question on screen is closed with the answer that keeps
+    // data (a recovery copy stays, held messages stay held), nothing of the
+    // exit runs, and ended() tells the caller not to show the window.
     void endSession();
+    bool ended() const { return m_ended; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -102,7 +110,8 @@ private:
     void startUp();
     void showHeldMessages();
     std::optional<RecoveryCopy> takeRecoveryCopy();
-    void keepOtherAlbumsCopyAside();
+    void moveOwnCopyAside();
+    bool discardConfirmed();
     void restoreRecoveryCopy(const RecoveryCopy &copy);
     void setupRecoveryCopy();
     void keepRecoveryCopy();
@@ -133,6 +142,8 @@ private:
     void parkFocusOutside(QWidget *leaving);
     void exportHtml();
     void setupWindowMessages();
+    void setupNoticeBar();
+    void placeParts();
     void print();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -141,6 +152,7 @@ private:
     // nothing waits for an answer.
     SessionPrompts m_prompts;
     bool m_ended = false;
+    bool m_startingUp = true;
     // Keeps the recovery copy up to date a moment after the album changes.
     QTimer *m_recoveryTimer = nullptr;
     bool m_recoveryFailureTold = false;
@@ -172,6 +184,8 @@ private:
     HoverMask *m_placedMask = nullptr; // the hover highlight last placed
     bool m_refusedAlbumName = false;
     std::unique_ptr<WindowMessages> m_messages;
+    NoticeBar *m_noticeBar = nullptr;
+    std::unique_ptr<NoticePrompts> m_notices;
     QLabel *m_sendLabel = nullptr;
     std::optional<std::pair<int, int>> m_lastKeyDown;
 };

@@ -85,6 +85,8 @@ void tellLoad(Prompts &prompts, const LoadReport &report)
                      .arg(report.name),
                  PromptIcon::Warning, OpenTitle);
         }
+        if (!report.unreadableSlots.isEmpty())
+            tellPicturesFailed(prompts, report.name, report.unreadableSlots);
         break;
     }
 }
@@ -92,7 +94,9 @@ void tellLoad(Prompts &prompts, const LoadReport &report)
 void tellPicturesFailed(Prompts &prompts, const QString &name, const QList<int> &slotNumbers)
 {
     tell(prompts,
-         QStringLiteral("アルバム「%1」の次の写真を読み込めませんでした。\n%2")
+         QStringLiteral("アルバム「%1」の次の写真は表示できません（形式が読めないか、ファイルが"
+                        "壊れています）。\n%2\n\n"
+                        "写真のファイルはアルバムにそのまま残り、保存しても消えません。")
              .arg(name, placeNames(slotNumbers)),
          PromptIcon::Warning, OpenTitle);
 }
@@ -231,6 +235,12 @@ void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &repo
         for (long long copy = 0; copy < report.copies; ++copy)
             tell(prompts, QStringLiteral("このページは何も印刷するものがありません"), PromptIcon::Information,
                  caption);
+    }
+    if (!report.picturesPassedOver.isEmpty()) {
+        tell(prompts,
+             QStringLiteral("次の写真は表示できない形式のため、写真なしで印刷しました：\n%1")
+                 .arg(placeNames(report.picturesPassedOver)),
+             PromptIcon::Warning, caption);
     }
     if (!report.picturesPrintedFromScreen.isEmpty()) {
         tell(prompts,

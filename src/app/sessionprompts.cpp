@@ -36,11 +36,28 @@ SessionPrompts::SessionPrompts(Prompts &user)
 
 PromptAnswer SessionPrompts::ask(const Prompt &prompt)
 {
-    if (!m_holding)
-        return m_user.ask(prompt);
+    if (!m_holding) {
+        const PromptAnswer answer = m_user.ask(prompt);
+        if (!m_holding)
+            return answer;
+        // The session ended while the box was up: the message was not read.
+    }
     if (prompt.buttons == PromptButtons::Ok)
         m_held.append(prompt);
     return prompt.defaultAnswer;
+}
+
+PromptAnswer SessionPrompts::askUnheld(const Prompt &prompt)
+{
+    return m_holding ? prompt.defaultAnswer : m_user.ask(prompt);
+}
+
+void SessionPrompts::holdFromNowOn()
+{
+    if (m_holding)
+        return;
+    m_holding = true;
+    m_user.dismiss();
 }
 
 QString SessionPrompts::openFileName(const QString &title, const QString &folder, const QString &filter)
@@ -67,10 +84,14 @@ bool keepHeldMessages(const QString &file, const QList<Prompt> &messages, const 
     return writeFileReplacing(file, QJsonDocument(entries).toJson());
 }
 
-QList<Prompt> takeHeldMessages(const QString &file)
+void forgetHeldMessages(const QString &file)
+{
+    QFile::remove(file);
+}
+
+QList<Prompt> readHeldMessages(const QString &file)
 {
     const QJsonArray entries = readEntries(file);
-    QFile::remove(file);
     QList<Prompt> messages;
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();

@@ -20,7 +20,14 @@ public:
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
 
-    void holdFromNowOn() { m_holding = true; }
+    // Asks like ask(), but a message that the session's end cuts short is not
+    // held again: it is one the caller holds already.
+    PromptAnswer askUnheld(const Prompt &prompt);
+
+    // From now on nothing is asked; the box on screen, if any, is closed, and
+    // the question it asked takes the answer that keeps data (its caller sees
+    // holding() and acts on that, whatever the answer).
+    void holdFromNowOn();
     bool holding() const { return m_holding; }
     // The messages (prompts with an OK button only) held since then.
     const QList<Prompt> &held() const { return m_held; }
@@ -32,9 +39,11 @@ private:
 };
 
 // The messages held at the end of a session, kept in a file until the next start.
-// Writing adds to what the file already holds; taking reads and removes the file,
-// and gives each message a first line that says when it was held.
+// Writing adds to what the file already holds; reading gives each message a
+// first line that says when it was held, and leaves the file until the caller
+// has shown them all and forgets them.
 bool keepHeldMessages(const QString &file, const QList<Prompt> &messages, const QDateTime &when);
-QList<Prompt> takeHeldMessages(const QString &file);
+QList<Prompt> readHeldMessages(const QString &file);
+void forgetHeldMessages(const QString &file);
 
 } // namespace rumika

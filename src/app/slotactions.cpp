@@ -25,8 +25,11 @@
 
 namespace rumika {
 
-const QString SlotActions::PictureFilter =
-    QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico) (*.bmp *.jpg *.gif *.png *.ico)");
+// The text is the one users know; the patterns match names in any letter case
+// (a camera writes "IMG_0001.JPG"), and JPEG's other endings too.
+const QString SlotActions::PictureFilter = QStringLiteral(
+    "ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico) (*.[bB][mM][pP] *.[jJ][pP][gG] *.[jJ][pP][eE][gG] "
+    "*.[jJ][pP][eE] *.[gG][iI][fF] *.[pP][nN][gG] *.[iI][cC][oO])");
 
 QString dateTakenText(const QString &path)
 {
@@ -199,6 +202,13 @@ void SlotActions::showFullScreen(int slot)
     const Album &album = *m_context.album;
     if (!album.hasPicture(slot))
         return;
+    if (album.pictureUnreadable(slot)) {
+        const QString kind = album.unreadableKind(slot);
+        tell((kind.isEmpty() ? QStringLiteral("この写真は表示できません。")
+                             : QStringLiteral("この写真（%1）は表示できない形式です。").arg(kind))
+             + QStringLiteral("\nファイルはアルバムにそのまま残ります。"));
+        return;
+    }
     const QString file = workPicturePath(m_context.workFolder, slot);
     // The screen's size is all the full-screen view can show: decode that much of
     // the work picture, not the slot's small copy and not the whole photo.

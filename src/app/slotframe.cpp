@@ -64,9 +64,16 @@ void SlotFrame::showPicture(const QImage &image, const QRectF &placeMm)
     // Hidden while it is moved and sized, so it is drawn once, in its final place.
     m_picture->hide();
     m_picture->setImage(image);
+    m_picture->setNote(QString());
     units::setGeometryMm(m_picture, placeMm);
     m_picture->show();
     m_inner->update();
+}
+
+void SlotFrame::showUnreadable(const QString &note, const QRectF &placeMm)
+{
+    showPicture(QImage(), placeMm);
+    m_picture->setNote(note);
 }
 
 void SlotFrame::showEmpty(const QImage &placeholder)
@@ -74,6 +81,7 @@ void SlotFrame::showEmpty(const QImage &placeholder)
     m_inner->setGeometry(contentsRect());
     m_picture->hide();
     m_picture->setImage(QImage());
+    m_picture->setNote(QString());
     static_cast<FrameInner *>(m_inner)->placeholder = placeholder;
     m_inner->update();
 }
@@ -196,15 +204,28 @@ void SlotPicture::setImage(const QImage &image)
     update();
 }
 
+void SlotPicture::setNote(const QString &note)
+{
+    if (m_note == note)
+        return;
+    m_note = note;
+    update();
+}
+
 void SlotPicture::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_image.isNull()) {
         // A picture whose pixels are still on their way: a quiet frame of its
-        // own proportions, where it will stand.
+        // own proportions, where it will stand. One that cannot be shown says
+        // so in it.
         painter.fillRect(rect(), QColor(0xE8, 0xE8, 0xE8));
         painter.setPen(QColor(0xC8, 0xC8, 0xC8));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (!m_note.isEmpty()) {
+            painter.setPen(QColor(0x50, 0x50, 0x50));
+            painter.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, m_note);
+        }
         return;
     }
     // The picture was decoded for its place in the screen's device pixels, which

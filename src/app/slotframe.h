@@ -24,6 +24,9 @@ public:
     // The picture, placed at `placeMm` inside the frame's inner area.
     void showPicture(const QImage &image, const QRectF &placeMm);
     void showEmpty(const QImage &placeholder);
+    // A picture the program cannot show: a quiet frame at `placeMm` that says
+    // so in `note`.
+    void showUnreadable(const QString &note, const QRectF &placeMm);
     bool showsPicture() const;
     SlotPicture *picture() const { return m_picture; }
     QWidget *inner() const { return m_inner; }
@@ -80,12 +83,16 @@ public:
     explicit SlotPicture(QWidget *parent = nullptr);
     void setImage(const QImage &image);
     QImage image() const { return m_image; }
+    // Said in the quiet frame drawn while there is no image.
+    void setNote(const QString &note);
+    QString note() const { return m_note; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QImage m_image;
+    QString m_note;
 };
 
 } // namespace rumika

@@ -26,6 +26,8 @@ struct HtmlExport::PictureJob
     QString target; // in the pictures folder
     QString file;   // the target's own name, "007.jpg"
     bool copy = false;
+    // A picture the program cannot show: passed over, and told.
+    bool passOver = false;
 };
 
 struct HtmlExport::PictureResult
@@ -194,6 +196,7 @@ QList<HtmlExport::PictureJob> HtmlExport::planPictures(const QString &picturesFo
         PictureJob job;
         job.slot = slot;
         job.source = workPicture(slot);
+        job.passOver = m_album.pictureUnreadable(slot);
         QString extension = QStringLiteral(".jpg");
         if (png == PngPictures::Keep && isPngFile(job.source)) {
             job.copy = true;
@@ -215,6 +218,8 @@ HtmlExport::PictureResult HtmlExport::writePicture(const PictureJob &job)
 {
     PictureResult result;
     QByteArray bytes;
+    if (job.passOver)
+        return result;
     if (job.copy) {
         const std::optional<PictureInfo> info = probePicture(job.source, PictureRoute::Loader);
         QFile source(job.source);

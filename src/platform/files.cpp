@@ -176,6 +176,60 @@ bool exchangeFiles(const QString &a, const QString &b, const QString &temporary)
     return true;
 }
 
+bool renameReplacing(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool addSecondName(const QString &existing, const QString &secondName)
+{
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(secondName).constData()) == 0;
+}
+
+std::optional<FileIdentity> fileIdentity(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+std::optional<FileIdentity> fileIdentity(int openDescriptor)
+{
+    struct stat info = {};
+    if (::fstat(openDescriptor, &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+bool sameContents(const QString &a, const QString &b)
+{
+    const std::optional<FileIdentity> first = fileIdentity(a);
+    if (first && first == fileIdentity(b))
+        return true;
+    QFile one(a);
+    QFile other(b);
+    if (!one.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || one.size() != other.size())
+        return false;
+    constexpr qint64 chunk = 1024 * 1024;
+    while (!one.atEnd()) {
+        const QByteArray mine = one.read(chunk);
+        if (mine.isEmpty() || mine != other.read(chunk))
+            return false;
+    }
+    return one.error() == QFileDevice::NoError && other.error() == QFileDevice::NoError;
+}
+
 bool isPlainFileName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))

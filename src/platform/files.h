@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace rumika {
 
@@ -22,6 +23,38 @@ bool copyFileReplacing(const QString &from, const QString &to);
 // the names go round through `temporary` (which must not exist), every step
 // undone when a later one fails. False when they could not be exchanged.
 bool exchangeFiles(const QString &a, const QString &b, const QString &temporary);
+
+// Renames a file over another in one step (rename(2)); QFile::rename refuses to
+// replace a target. False on failure, when both stand as they were.
+bool renameReplacing(const QString &from, const QString &to);
+
+// Makes the names a folder holds (files linked, renamed or removed in it) reach
+// the disk. writeFileReplacing syncs a file's bytes but not its name in the
+// folder, and without this the order in which names reach the disk after a
+// power cut is the file system's choice. False when that is not sure.
+bool syncFolder(const QString &folder);
+
+// Gives an existing file a second name (a hard link). Both names then stand
+// for the same bytes: the program's own files are only ever replaced by new
+// files, never written into, so the two never part and the second costs no
+// space. False where the file system cannot (another disk, no links).
+bool addSecondName(const QString &existing, const QString &secondName);
+
+// The file a path names, as the disk knows it: the same while any name holds
+// it, whatever it is renamed to.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const QString &path);
+std::optional<FileIdentity> fileIdentity(int openDescriptor);
+
+// Whether two paths hold the same bytes: the same file, or two files of equal
+// content, compared as far as the first difference. False when either cannot
+// be read.
+bool sameContents(const QString &a, const QString &b);
 
 // Whether a name can stand for one file inside a folder: not empty, not "." or
 // "..", no path separator and no control character. Names that fail this would

@@ -57,9 +57,19 @@ PromptAnswer QtPrompts::ask(const Prompt &prompt)
     case PromptButtons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
+    case PromptButtons::YesNoCancel:
+        // Esc and the close box press キャンセル.
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
     }
     box.setDefaultButton(standard(prompt.defaultAnswer));
-    switch (box.exec()) {
+    m_open = &box;
+    m_dismissed = false;
+    const int pressed = box.exec();
+    m_open = nullptr;
+    if (m_dismissed)
+        return PromptAnswer::Cancel;
+    switch (pressed) {
     case QMessageBox::Yes:
         return PromptAnswer::Yes;
     case QMessageBox::No:
@@ -71,6 +81,14 @@ PromptAnswer QtPrompts::ask(const Prompt &prompt)
     }
     // Closing a Yes/No box with Esc or its close box counts as its safe answer.
     return prompt.buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+}
+
+void QtPrompts::dismiss()
+{
+    if (!m_open)
+        return;
+    m_dismissed = true;
+    m_open->reject();
 }
 
 QString QtPrompts::openFileName(const QString &title, const QString &folder, const QString &filter)

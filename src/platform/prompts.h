@@ -1,15 +1,15 @@
 #pragma once
 
+#include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-
-class QWidget;
 
 namespace rumika {
 
 enum class PromptIcon { None, Information, Warning, Critical, Question };
-enum class PromptButtons { Ok, YesNo, OkCancel };
+enum class PromptButtons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 
 // One message box: the text, its icon, its buttons, the button Enter presses and
@@ -41,6 +41,10 @@ public:
     // the path chosen, or an empty text when the user cancels. The filter is
     // spelled as for openFileName.
     virtual QString saveFileName(const QString &title, const QString &suggested, const QString &filter) = 0;
+    // Closes the box or dialog on screen, if any, as its close box would (the
+    // session is ending and nobody may be there to answer): ask() then returns
+    // Cancel, a file dialog an empty text.
+    virtual void dismiss() { }
 };
 
 // The real thing: QMessageBox and QFileDialog, parented to the given window.
@@ -52,9 +56,13 @@ public:
     PromptAnswer ask(const Prompt &prompt) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
+    void dismiss() override;
 
 private:
     QWidget *m_parent;
+    // The box or dialog on screen, for dismiss().
+    QPointer<QDialog> m_open;
+    bool m_dismissed = false;
 };
 
 } // namespace rumika

@@ -43,7 +43,8 @@ WorkFolderLock::~WorkFolderLock()
 {
     if (isPrivate()) {
         m_lock.reset();
-        QDir(m_pictureFolder).removeRecursively();
+        if (m_keepIfHolding.isEmpty() || !QFile::exists(m_pictureFolder + '/' + m_keepIfHolding))
+            QDir(m_pictureFolder).removeRecursively();
     }
 }
 

@@ -28,6 +28,9 @@ public:
 
     // The private folders of programs that ended without removing them.
     QStringList abandonedFolders() const;
+    // A private folder is removed at the end, unless it holds a file of this
+    // name (a recovery copy that a session's end left for the next start).
+    void keepFolderIfHolding(const QString &fileName) { m_keepIfHolding = fileName; }
     // Removes them, once the program that holds the work folder itself has looked
     // into them; a folder that holds a file of the given name is kept.
     void removeAbandonedFolders(const QString &keepIfHolding) const;
@@ -35,6 +38,7 @@ public:
 private:
     QString m_workFolder;
     QString m_pictureFolder;
+    QString m_keepIfHolding;
     std::unique_ptr<QLockFile> m_lock;
 };
 

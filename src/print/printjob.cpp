@@ -51,6 +51,7 @@ PrintReport PrintJob::printAlbum(const PrintOptions &options)
     m_pageDrawn = false;
     m_deviceFailed = false;
     m_unreadable.clear();
+    m_passedOver.clear();
 
     // The pages are drawn once: the copies are the print server's business,
     // which makes them from the one document without drawing anything again.
@@ -113,6 +114,7 @@ PrintReport PrintJob::printAlbum(const PrintOptions &options)
     else if (currentPageEmpty)
         report.outcome = PrintReport::Outcome::CurrentPageEmpty;
     report.picturesPrintedFromScreen = m_unreadable;
+    report.picturesPassedOver = m_passedOver;
     return report;
 }
 
@@ -131,7 +133,7 @@ QList<QList<PrintJob::PlannedPicture>> PrintJob::planPictures(const QList<int> &
         QList<PlannedPicture> pictures;
         for (int position = 0; position < SlotsPerPage && !m_workFolder.isEmpty(); ++position) {
             const int slot = slotOf(page, position);
-            if (!m_album.hasPicture(slot))
+            if (!m_album.hasPicture(slot) || m_album.pictureUnreadable(slot))
                 continue;
             const QSize natural = naturalSize(slot);
             const QRectF rect = pictureRect(position, natural);
@@ -184,8 +186,12 @@ void PrintJob::drawPage(int page, const PrintOptions &options)
     // The laid-out boxes are printed: a comment box enlarged for editing never is.
     for (int position = 0; position < SlotsPerPage; ++position) {
         const int slot = slotOf(page, position);
-        if (m_album.hasPicture(slot))
+        if (m_album.pictureUnreadable(slot)) {
+            if (!m_passedOver.contains(slot))
+                m_passedOver.append(slot);
+        } else if (m_album.hasPicture(slot)) {
             drawPicture(slot);
+        }
 
         m_canvas.setFontName(fontName);
 

@@ -34,6 +34,8 @@ struct PrintReport
     // Slots whose work picture could not be read (gone missing, damaged): they
     // were printed from the copy the slot shows, and the user should be told.
     QList<int> picturesPrintedFromScreen;
+    // Slots holding a picture the program cannot show: printed without it.
+    QList<int> picturesPassedOver;
 
     // Where the drawn document went (see deliverAlbum), and what stopped it on
     // the way; None for a job that drew no document to hand over.
@@ -125,6 +127,7 @@ private:
     QList<PlannedPicture> m_pagePlan;
     QList<QImage> m_pagePictures;
     QList<int> m_unreadable;
+    QList<int> m_passedOver;
     BatchProgress *m_progress = nullptr;
     bool m_deviceFailed = false;
 

@@ -263,15 +263,22 @@ private Q_SLOTS:
                   "Ver10\r\nbig\r\nIPAPGothic\r\nfirst\r\n[End]\r\nsecond\r\n[End]\r\nthi");
         writeFile(f.dataFolder() + "cut.files/001", "not a picture");
         f.prompts().answer(PromptAnswer::Ok);
+        f.prompts().answer(PromptAnswer::Ok);
         throughPanel(f, Command::Open, QStringLiteral("cut"));
         const Prompt damaged{QStringLiteral("アルバム「cut」の一部を読み込めませんでした。\n"
                                             "読み込めたところまでを開きました。"),
                              PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok,
                              QStringLiteral("開く")};
-        QCOMPARE(f.prompts().asked(), QList<Prompt>{damaged});
+        // The text and the picture are told apart: the picture is kept, unshown.
+        QCOMPARE(f.prompts().asked().size(), 2);
+        QCOMPARE(f.prompts().asked().first(), damaged);
+        QVERIFY2(f.prompts().asked().at(1).text.contains(QStringLiteral("表示できません"))
+                     && f.prompts().asked().at(1).text.contains(QStringLiteral("1ページ 中段")),
+                 qPrintable(f.prompts().asked().at(1).text));
         QCOMPARE(f.album().comment(0), QStringLiteral("first"));
         QCOMPARE(f.album().comment(1), QStringLiteral("second"));
-        QVERIFY(!f.album().hasPicture(1));
+        QVERIFY(f.album().hasPicture(1) && f.album().pictureUnreadable(1));
+        QCOMPARE(readFile(f.dataFolder() + "cut.files/001"), QByteArray("not a picture"));
         QCOMPARE(f.album().fontSize(), 8);
         QVERIFY(!f.album().isEdited());
     }

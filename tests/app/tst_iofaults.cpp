@@ -2,6 +2,7 @@
 #include "album/recovery.h"
 #include "app/albumpanel.h"
 #include "app/mainwindow.h"
+#include "app/noticebar.h"
 #include "app/printdialog.h"
 #include "app/slotactions.h"
 #include "app/slotframe.h"
@@ -252,11 +253,14 @@ private Q_SLOTS:
             QCOMPARE(f.album().slotTitle(1), QStringLiteral("青"));
             bool allShown = true;
             for (int slot : {0, 1}) {
+                // A picture the work folder took no copy of stays in its slot,
+                // unshown, and its stored file stays for the next save.
                 const QString work = f.workFolder() + QStringLiteral("/00%1").arg(slot);
-                QVERIFY2(f.album().hasPicture(slot) == QFile::exists(work), qPrintable(where));
-                if (f.album().hasPicture(slot))
+                QVERIFY2(f.album().hasPicture(slot), qPrintable(where));
+                const bool shown = !f.album().pictureUnreadable(slot);
+                if (shown)
                     QVERIFY2(readFile(work) == pictures[slot], qPrintable(where));
-                allShown = allShown && f.album().hasPicture(slot);
+                allShown = allShown && shown;
             }
             QVERIFY2(allShown || loaded.damaged,
                      qPrintable(where + QStringLiteral(": a picture lost unsaid")));
@@ -328,7 +332,6 @@ private Q_SLOTS:
             keepRecoveryCopyNow(f);
             QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[0], QStringLiteral("old"));
 
-            f.prompts().answer(PromptAnswer::Ok); // a failure, when there is one
             f.album().setSlotTitle(0, QStringLiteral("new"));
             injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
             keepRecoveryCopyNow(f);
@@ -344,7 +347,9 @@ private Q_SLOTS:
             const QString title = copy->data.titles[0];
             QVERIFY2(title == QStringLiteral("old") || title == QStringLiteral("new"),
                      qPrintable(where + QStringLiteral(": ") + title));
-            const qsizetype told = f.prompts().askedTexts().filter(notKept).size();
+            // Told in the bar above the pages: a box would take the keys
+            // of the user typing at that moment.
+            const qsizetype told = f.window().noticeBar().notices().filter(notKept).size();
             const bool current = copy->data.titles[1] == QStringLiteral("more");
             // Told once that the copy is not kept; a copy that is current
             // again may follow a failure that was told.

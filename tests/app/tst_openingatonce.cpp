@@ -247,8 +247,9 @@ private Q_SLOTS:
         QVERIFY(f.prompts().unexpected().isEmpty());
     }
 
-    // A picture whose header reads but whose pixels do not: its slot ends
-    // empty, and the user is told once, with the slot named.
+    // A picture whose header reads but whose pixels do not: its slot keeps it,
+    // marked as a picture that cannot be shown, and the user is told once,
+    // with the slot named. Its file is never removed.
     void pictureFailingBehindIsToldOnce()
     {
         WindowFixture f;
@@ -267,10 +268,11 @@ private Q_SLOTS:
         f.window().store().waitForPictures();
         QTRY_COMPARE(f.prompts().asked().size(), 1);
         const QString told = f.prompts().asked().first().text;
-        QVERIFY2(told.startsWith(QStringLiteral("アルバム「a」の次の写真を読み込めませんでした。")),
+        QVERIFY2(told.startsWith(QStringLiteral("アルバム「a」の次の写真は表示できません")),
                  qPrintable(told));
-        QVERIFY(!f.album().hasPicture(4));
-        QVERIFY(!QFile::exists(workPicturePath(f.workFolder(), 4)));
+        QVERIFY2(told.contains(QStringLiteral("2ページ 中段")), qPrintable(told));
+        QVERIFY(f.album().hasPicture(4) && f.album().pictureUnreadable(4));
+        QCOMPARE(readFile(workPicturePath(f.workFolder(), 4)), png);
         QVERIFY(f.album().hasPicture(3) && f.album().hasPicture(5));
         QVERIFY(f.prompts().unexpected().isEmpty());
     }

@@ -1,4 +1,5 @@
 #include "album/album.h"
+#include "app/noticebar.h"
 #include "app/printdialog.h"
 #include "app/printjobwatch.h"
 #include "app/printprogress.h"
@@ -244,16 +245,20 @@ void TestPrintFlow::printerThatGivesUpIsTold()
     fixture.window().runCommand(Command::Print);
     driver.timer.stop();
 
-    // Told once, naming the printer: at once when the device was quicker than
-    // the look right after the hand-over, else a moment later, the window in use.
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts().asked().size(), 1, 30000);
-    const QString text = fixture.prompts().asked().first().text;
+    // Told once, naming the printer: at once, in a box, when the device was
+    // quicker than the look right after the hand-over; else a moment later,
+    // the window in use, in the bar above the pages, which takes no keys.
+    const auto told = [&fixture] {
+        return fixture.prompts().askedTexts() + fixture.window().noticeBar().notices();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(told().size(), 1, 30000);
+    const QString text = told().first();
     QVERIFY2(text.contains(QStringLiteral("プリンター「%1」").arg(queue))
                  && (text.contains(QStringLiteral("中止されました"))
                      || text.contains(QStringLiteral("受け付けませんでした"))),
              qPrintable(text));
     QTest::qWait(3 * PrintJobWatch::IntervalMs);
-    QCOMPARE(fixture.prompts().asked().size(), 1);
+    QCOMPARE(told().size(), 1);
 }
 
 void TestPrintFlow::watchTellsOnceWhatThePrinterGaveUp_data()

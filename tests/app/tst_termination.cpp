@@ -1,10 +1,15 @@
+#include "album/recovery.h"
 #include "app/mainwindow.h"
+#include "app/sessionprompts.h"
 #include "platform/textcodec.h"
 #include "fulldisk.h"
 #include "testhome.h"
 #include "windowfixture.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -39,6 +44,29 @@ void startProgram(QProcess &program)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(RUMIKA_PROGRAM), {QStringLiteral("旅行")});
+}
+
+// Waits until the program sits still (its processor time stops growing), as it
+// does while a question waits for an answer.
+bool waitUntilIdle(qint64 pid)
+{
+    const auto cpuTime = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.value(11) + ' ' + fields.value(12); // utime, stime
+    };
+    QByteArray last = cpuTime();
+    int still = 0;
+    for (int i = 0; i < 300 && still < 5; ++i) {
+        QTest::qSleep(100);
+        const QByteArray now = cpuTime();
+        still = now == last && !now.isEmpty() ? still + 1 : 0;
+        last = now;
+    }
+    return still >= 5;
 }
 
 bool anyContains(const QStringList &texts, const QString &part)
@@ -92,6 +120,63 @@ private Q_SLOTS:
         else
             QVERIFY(!QFile::exists(album) && !QFile::exists(album + ".files"));
         QVERIFY(!QFile::exists(lock));
+    }
+
+    // A session that ends while a question of the start is on screen does not
+    // wait for an answer: the program ends within moments, and the answer is
+    // the one that keeps data (the copy of unsaved edits stays for the next
+    // start, a message of the last end stays held).
+    void signalDuringAStartUpQuestion_data()
+    {
+        QTest::addColumn<bool>("restoreQuestion");
+        QTest::newRow("the restore question") << true;
+        QTest::newRow("a message held at the last end") << false;
+    }
+    void signalDuringAStartUpQuestion()
+    {
+        QFETCH(bool, restoreQuestion);
+        TestHome home;
+        const QString album = writeAlbum(home);
+        const QByteArray albumBefore = readFile(album);
+        const QString work = home.file(QStringLiteral(".local/share/rumika"));
+        QVERIFY(QDir().mkpath(work));
+        QString kept;
+        if (restoreQuestion) {
+            Album edited;
+            edited.setName(QStringLiteral("旅行"));
+            edited.setComment(0, QStringLiteral("未保存の編集"));
+            QVERIFY(writeRecoveryCopy(work, edited, QDateTime::currentDateTime()));
+            kept = work + u'/' + RecoveryFileName;
+        } else {
+            kept = work + QStringLiteral("/held-messages.json");
+            QVERIFY(keepHeldMessages(
+                kept,
+                {{QStringLiteral("アルバム「旅行」を保存できませんでした。"), PromptIcon::Critical,
+                  PromptButtons::Ok, PromptAnswer::Ok, QStringLiteral("ルミカ")}},
+                QDateTime::currentDateTime()));
+        }
+        const QByteArray keptBefore = readFile(kept);
+
+        QProcess program;
+        startProgram(program);
+        QVERIFY(program.waitForStarted());
+        QVERIFY(waitUntilIdle(program.processId()));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY2(program.waitForFinished(5000), "still running 5 seconds after SIGTERM");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        if (restoreQuestion) {
+            // The copy may have moved into a folder of its own; it is whole.
+            QStringList copies;
+            QDirIterator found(work, {RecoveryFileName}, QDir::Files, QDirIterator::Subdirectories);
+            while (found.hasNext())
+                copies.append(QFileInfo(found.next()).absolutePath());
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(readRecoveryCopy(copies.first())->data.comments[0], QStringLiteral("未保存の編集"));
+        } else {
+            QCOMPARE(readFile(kept), keptBefore);
+        }
+        QCOMPARE(readFile(album), albumBefore);
     }
 
     // A session that ends while the disk is full: the save fails, and still the

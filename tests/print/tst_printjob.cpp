@@ -94,6 +94,7 @@ private Q_SLOTS:
     void picturePlacedAndDecodedAtPrintSize();
     void pictureTurnedUpright();
     void picturesComeInDrawingOrderOnce();
+    void pictureThatCannotBeShownIsPassedOver();
     void progressCountsPagesAndCancelEndsNothing_data();
     void progressCountsPagesAndCancelEndsNothing();
     void missingWorkPictureFallsBackToSlotCopy();
@@ -456,6 +457,36 @@ void TestPrintJob::picturesComeInDrawingOrderOnce()
                                                  : QList<QSize>{QSize(33, 20), QSize(34, 20)};
         QCOMPARE(sizes, expected);
     }
+}
+
+void TestPrintJob::pictureThatCannotBeShownIsPassedOver()
+{
+    // A picture the program cannot show is printed neither from its file nor
+    // from a screen copy it does not have: its slot is passed over and named,
+    // the rest of the page is printed.
+    writePng(m_work->filePath(QStringLiteral("000")), QSize(30, 20), Qt::red);
+    m_album->setPicture(0, QImage(QSize(30, 20), QImage::Format_RGB32), QSize(30, 20));
+    QFile heic(m_work->filePath(QStringLiteral("001")));
+    QVERIFY(heic.open(QIODevice::WriteOnly));
+    heic.write(QByteArray("\0\0\0\x18"
+                          "ftypheic\0\0\0\0mif1heic",
+                          24)
+               + QByteArray(200, 'x'));
+    heic.close();
+    m_album->setUnreadablePicture(1, QStringLiteral("HEIC"));
+    m_album->setSlotTitle(1, QStringLiteral("iPhone"));
+    RecordingCanvas canvas(QSizeF(W, H), 600);
+    const PrintReport report = print(canvas, PrintOptions());
+    QCOMPARE(report.outcome, Outcome::PagesDrawn);
+    QCOMPARE(report.picturesPassedOver, QList<int>{1});
+    QVERIFY(report.picturesPrintedFromScreen.isEmpty());
+    QCOMPARE(canvas.sheets().size(), 1);
+    QCOMPARE(canvas.sheets().first().images.size(), 1);
+    QCOMPARE(canvas.sheets().first().images.first().size, QSize(30, 20));
+    bool titlePrinted = false;
+    for (const RecordingCanvas::Text &text : canvas.sheets().first().texts)
+        titlePrinted = titlePrinted || text.text == QStringLiteral("iPhone");
+    QVERIFY(titlePrinted);
 }
 
 namespace {
