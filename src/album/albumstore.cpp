@@ -79,15 +79,6 @@ bool removeUnrenamedText(const QString &dataFolder, const QString &name, const Q
     return removed;
 }
 
-// Makes the stored picture the slot's work picture. A second name of the same
-// file costs nothing, whatever the picture's size: work pictures and stored
-// pictures are only ever replaced by new files, never written into, so the
-// two never part. Where the work folder is on another disk it is copied.
-bool placeWorkPicture(const QString &stored, const QString &work)
-{
-    return addSecondName(stored, work) || copyFileReplacing(stored, work);
-}
-
 } // namespace
 
 bool albumNameNeedsWidening(const QString &name)
@@ -149,6 +140,7 @@ struct AlbumStore::ThumbnailToWrite
 struct AlbumStore::DecodedSlot
 {
     std::optional<FileIdentity> file; // empty: the work picture was gone
+    int copyFailedFor = -1;           // the slot whose copy from another disk failed
     QImage image;                     // null: it could not be decoded
     QSize naturalSize;
     // A thumbnail for the desktop's cache, made from the decode, written once
@@ -265,6 +257,7 @@ bool AlbumStore::savingReplaces(const QString &name) const
 
 SaveReport AlbumStore::save()
 {
+    waitForCopies();
     Album &album = *m_context.album;
     SaveReport report;
     const QString name = settleName();
@@ -352,6 +345,7 @@ LoadReport AlbumStore::load()
 {
     // Pictures of the album before are no longer wanted.
     m_decoding.reset();
+    m_copiesBehind.clear();
     m_failedSlots.clear();
     m_thumbnailsToWrite.clear();
     Album &album = *m_context.album;
@@ -408,19 +402,24 @@ LoadReport AlbumStore::load()
         }
         const PictureRoute route = isPngFile(stored) ? PictureRoute::Png : PictureRoute::Loader;
         const std::optional<PictureInfo> info = probePicture(stored, route);
-        const bool placed = placeWorkPicture(stored, workPicturePath(m_context.workFolder, s));
-        if (!info || !placed) {
+        const QString work = workPicturePath(m_context.workFolder, s);
+        // A second name of the stored file costs nothing. Where the data
+        // folder lies on another disk (a USB disk, a second partition) the
+        // picture is copied instead, behind the window, which shows the pages
+        // at once; what needs the work pictures waits for the copies.
+        const bool linked = addSecondName(stored, work);
+        if (!info) {
             // A picture this program cannot show (a format it does not read, a
-            // damaged file), or one the work folder took no copy of, is kept
-            // all the same: the slot holds it, and a save leaves the stored
-            // file as it is.
+            // damaged file) is kept all the same: the slot holds it, and a
+            // save leaves the stored file as it is.
+            if (!linked)
+                copyFileReplacing(stored, work);
             album.setUnreadablePicture(s, pictureKindName(stored));
-            if (!info)
-                report.unreadableSlots.append(s);
-            else
-                damaged = true;
+            report.unreadableSlots.append(s);
             continue;
         }
+        if (!linked)
+            m_copiesBehind.insert(s);
         album.setPicture(s, QImage(), info->size);
         pending.append(s);
     }
@@ -446,23 +445,40 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
     const QString workFolder = m_context.workFolder;
     const qreal dpr = m_context.devicePixelRatio;
     const QString folder = albumFilesFolder(name);
-    const auto decode = [slotNumbers, workFolder, folder, dpr](qsizetype i) {
+    const QSet<int> copiesBehind = m_copiesBehind;
+    const auto decode = [slotNumbers, workFolder, folder, dpr, copiesBehind](qsizetype i) {
+        DecodedSlot decoded;
+        const int slot = slotNumbers.at(i);
+        const QString stored = folder + u'/' + slotFileName(slot);
+        const QString work = workPicturePath(workFolder, slot);
+        bool copied = false;
+        if (copiesBehind.contains(slot)) {
+            // The copy takes the work picture's name only where there is none
+            // yet: a picture the user put into the slot meanwhile stays.
+            const QString temporary = copyTemporaryPath(workFolder, slot);
+            copied = copyFileReplacing(stored, temporary) && addSecondName(temporary, work);
+            QFile::remove(temporary);
+            if (!copied && !QFileInfo::exists(work)) {
+                decoded.copyFailedFor = slot;
+                return decoded;
+            }
+        }
         // The file is held open while it is read, and known by what it is,
         // not by its name: a picture exchanged meanwhile takes its file along,
         // and the result finds the slot that holds that file at the end.
-        DecodedSlot decoded;
-        QFile file(workPicturePath(workFolder, slotNumbers.at(i)));
+        QFile file(work);
         struct stat opened = {};
         if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &opened) != 0)
             return decoded; // the slot is seen to at the end
         decoded.file = FileIdentity{quint64(opened.st_dev), quint64(opened.st_ino)};
         const QString path = QStringLiteral("/proc/self/fd/%1").arg(file.handle());
         const PictureRoute route = isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader;
-        // The album's own file (the same file as the work picture, unless a
-        // slot exchange came between) names the picture in the desktop's
-        // thumbnail cache.
-        const QString stored = folder + u'/' + slotFileName(slotNumbers.at(i));
-        const bool sameFile = fileIdentity(stored) == decoded.file;
+        // The album's own file (the same file as the work picture, or the one
+        // just copied, unless a slot exchange came between) names the picture
+        // in the desktop's thumbnail cache, by its own time.
+        struct stat storedInfo = {};
+        const bool sameFile = (copied || fileIdentity(stored) == decoded.file)
+            && ::stat(QFile::encodeName(stored).constData(), &storedInfo) == 0;
         const std::optional<PictureInfo> info = probePicture(path, route);
         const QSize bound = info ? slotDecodeBound(info->size, dpr) : QSize();
         const int size = thumbnails::sizeFor(bound);
@@ -475,7 +491,7 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
                 thumbnail = decodePicture(path, route, QSize(size, size));
                 if (!thumbnail.isNull())
                     decoded.toCache =
-                        ThumbnailToWrite{stored, qint64(opened.st_mtime), size, thumbnail, info->size};
+                        ThumbnailToWrite{stored, qint64(storedInfo.st_mtime), size, thumbnail, info->size};
             }
             if (!thumbnail.isNull())
                 decoded.image = thumbnail.size() == bound
@@ -497,6 +513,19 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
             Album &album = *m_context.album;
             if (decoded.toCache)
                 m_thumbnailsToWrite.append(std::move(*decoded.toCache));
+            if (decoded.copyFailedFor >= 0) {
+                // The work folder took no copy (a full disk): the slot keeps
+                // its picture unshown, and a save leaves the stored file.
+                const int s = decoded.copyFailedFor;
+                if (album.hasPicture(s) && album.picture(s).isNull() && !album.pictureUnreadable(s)
+                    && !QFileInfo::exists(workPicturePath(m_context.workFolder, s))) {
+                    const bool edited = album.isEdited();
+                    album.setUnreadablePicture(s, QString());
+                    album.setEdited(edited);
+                    m_failedSlots.append(s);
+                }
+                return;
+            }
             if (!decoded.file)
                 return;
             // The slot that still waits for this very file: slots exchanged
@@ -527,6 +556,7 @@ void AlbumStore::decodeInBackground(const QList<int> &slotNumbers, const QString
                     if (alive.expired() || m_decoding.get() != batch)
                         return;
                     m_decoding.reset();
+                    m_copiesBehind.clear();
                     decodeWaitingSlots();
                     writeThumbnailsInBackground(std::exchange(m_thumbnailsToWrite, {}));
                     std::sort(m_failedSlots.begin(), m_failedSlots.end());

@@ -3,6 +3,7 @@
 #include "album/albumfile.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -94,6 +95,15 @@ public:
     LoadReport load();
     // Whether pictures of the last load are still being decoded.
     bool decodingPictures() const { return m_decoding != nullptr; }
+    // Whether the work pictures of the last load are still being copied from a
+    // data folder on another disk; what reads or moves work pictures (a save,
+    // an exchange, printing, the export) waits for them first.
+    bool copyingPictures() const { return m_decoding != nullptr && !m_copiesBehind.isEmpty(); }
+    void waitForCopies()
+    {
+        if (copyingPictures())
+            waitForPictures();
+    }
     // Whether thumbnails made while decoding are still being written to the
     // desktop's cache: that waits until every picture is in, and a new load
     // lets it finish.
@@ -129,6 +139,7 @@ private:
     QList<ThumbnailToWrite> m_thumbnailsToWrite;
     std::unique_ptr<BatchRunner<bool>> m_writingThumbnails;
     QList<int> m_failedSlots;
+    QSet<int> m_copiesBehind; // slots whose work picture is copied behind
     // Lets a call queued by the decoding notice that the store is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -23,11 +23,17 @@ QString swapTemporaryPath(const QString &workFolder, int slot)
     return workPicturePath(workFolder, slot) + 'Z';
 }
 
+QString copyTemporaryPath(const QString &workFolder, int slot)
+{
+    return workPicturePath(workFolder, slot) + 'C';
+}
+
 void clearWorkFiles(const QString &workFolder)
 {
     for (int s = 0; s < SlotCount; ++s) {
         QFile::remove(workPicturePath(workFolder, s));
         QFile::remove(swapTemporaryPath(workFolder, s));
+        QFile::remove(copyTemporaryPath(workFolder, s));
     }
     // A copy into a work picture that a failing disk kept from taking its place,
     // and from being removed: "007.XXXXXX".

@@ -14,6 +14,9 @@ QString workPicturePath(const QString &workFolder, int slot);
 // Its temporary name while two slots exchange their pictures.
 QString swapTemporaryPath(const QString &workFolder, int slot);
 
+// Its temporary name while it is copied from a stored picture on another disk.
+QString copyTemporaryPath(const QString &workFolder, int slot);
+
 // Deletes every work picture, every temporary swap file and every copy that
 // never took its place. Nothing is reported:
 // a file that cannot be deleted is passed over.

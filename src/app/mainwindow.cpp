@@ -3,6 +3,7 @@
 #include "app/noticebar.h"
 #include "app/albumpanel.h"
 #include "album/albumstore.h"
+#include "album/picturewatch.h"
 #include "album/recovery.h"
 #include "album/workfiles.h"
 #include "platform/homepage.h"
@@ -182,6 +183,7 @@ void MainWindow::startUp()
     if (recovered)
         restoreRecoveryCopy(*recovered);
     setupRecoveryCopy();
+    setupPictureWatch();
 
     // Keys typed before the user clicks into a box go nowhere, rather than into
     // the first page title that the tab order would give the focus to.
@@ -369,6 +371,10 @@ void MainWindow::setupSlotActions()
     context.handOffFolder = m_folders.workFolder;
     context.programFolder = m_folders.programFolder;
     context.caption = [this] { return caption(); };
+    context.workPicturesReady = [this] {
+        if (m_store)
+            m_store->waitForCopies();
+    };
     m_slotActions = std::make_unique<SlotActions>(context);
     SlotActions *actions = m_slotActions.get();
 
@@ -590,6 +596,7 @@ void MainWindow::exportHtml()
         m_exportDialog = new ExportDialog(this);
         m_exportDialog->setWindowIcon(windowIcon());
     }
+    m_store->waitForCopies();
     HtmlExport job(m_album, m_folders.pictureFolder, specialFolder(SpecialFolder::Desktop));
     // The dialog asks for the title and the file name; cancelling it ends here.
     if (m_exportDialog->ask() != ExportDialog::Outcome::Create)
@@ -622,6 +629,26 @@ void MainWindow::setupWindowMessages()
         setSendCaption(QStringLiteral("SEND"));
     });
     m_messages->listen();
+}
+
+void MainWindow::setupPictureWatch()
+{
+    m_pictureWatch = new PictureWatch(m_album, m_folders.pictureFolder, this);
+    connect(m_pictureWatch, &PictureWatch::rewritten, this, &MainWindow::reloadSlotPicture);
+}
+
+void MainWindow::reloadSlotPicture(int slot)
+{
+    // Another program wrote a new picture into the file in place: it is the
+    // slot's picture now, and already the stored one, so it is no edit.
+    const QString path = workPicturePath(m_folders.pictureFolder, slot);
+    const bool edited = m_album.isEdited();
+    if (const std::optional<SlotPictureData> picture = loadSlotPicture(
+            path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader, devicePixelRatioF()))
+        m_album.setPicture(slot, picture->image, picture->naturalSize);
+    else
+        m_album.setUnreadablePicture(slot, pictureKindName(path));
+    m_album.setEdited(edited);
 }
 
 void MainWindow::setupNoticeBar()
@@ -674,6 +701,7 @@ void MainWindow::print()
                                     PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
         return;
     }
+    m_store->waitForCopies();
     // The print dialog is gone by now; the progress window shows the pages
     // being drawn, and the main window takes no input until it closes.
     PrintProgress progress(this);

@@ -28,6 +28,7 @@ class HoverMask;
 class NoticeBar;
 class NoticePrompts;
 class PageSheet;
+class PictureWatch;
 class PrintDialog;
 class PrintJobWatch;
 class SlotActions;
@@ -143,6 +144,8 @@ private:
     void exportHtml();
     void setupWindowMessages();
     void setupNoticeBar();
+    void setupPictureWatch();
+    void reloadSlotPicture(int slot);
     void placeParts();
     void print();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -185,6 +188,7 @@ private:
     bool m_refusedAlbumName = false;
     std::unique_ptr<WindowMessages> m_messages;
     NoticeBar *m_noticeBar = nullptr;
+    PictureWatch *m_pictureWatch = nullptr;
     std::unique_ptr<NoticePrompts> m_notices;
     QLabel *m_sendLabel = nullptr;
     std::optional<std::pair<int, int>> m_lastKeyDown;

@@ -121,8 +121,15 @@ bool SlotActions::importFile(int slot, const QString &path, bool dateTaken)
     return true;
 }
 
+void SlotActions::workPicturesReady()
+{
+    if (m_context.workPicturesReady)
+        m_context.workPicturesReady();
+}
+
 void SlotActions::swapSlots(int target)
 {
+    workPicturesReady();
     const int source = m_currentSlot;
     Album &album = *m_context.album;
     if (target == source || !album.hasPicture(source))
@@ -209,6 +216,7 @@ void SlotActions::showFullScreen(int slot)
              + QStringLiteral("\nファイルはアルバムにそのまま残ります。"));
         return;
     }
+    workPicturesReady();
     const QString file = workPicturePath(m_context.workFolder, slot);
     // The screen's size is all the full-screen view can show: decode that much of
     // the work picture, not the slot's small copy and not the whole photo.
@@ -226,6 +234,7 @@ void SlotActions::showFullScreen(int slot)
 
 void SlotActions::handOffPicture(int slot)
 {
+    workPicturesReady();
     const QString sendFile = m_context.handOffFolder + QStringLiteral("/sendAlb.sys");
     if (!copyFileReplacing(workPicturePath(m_context.workFolder, slot), sendFile)) {
         tell(QStringLiteral("トモレへ送る画像を用意できませんでした。"));

@@ -32,6 +32,9 @@ public:
         QString handOffFolder;     // where the sibling program looks
         QString programFolder;
         std::function<QString()> caption; // the main window's caption
+        // Waits until every work picture is there (an album opened from
+        // another disk is copied behind the window).
+        std::function<void()> workPicturesReady;
     };
 
     explicit SlotActions(const Context &context, QObject *parent = nullptr);
@@ -60,6 +63,7 @@ public:
     static const QString PictureFilter;
 
 private:
+    void workPicturesReady();
     void tellImportFailed();
     void tell(const QString &text);
 

@@ -4,11 +4,14 @@
 #include "app/slotactions.h"
 #include "app/slotframe.h"
 #include "findwidget.h"
+#include "fulldisk.h"
 #include "html/htmlexport.h"
+#include "pictures/thumbnailcache.h"
 #include "testpictures.h"
 #include "userinput.h"
 #include "windowfixture.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -146,13 +149,15 @@ private Q_SLOTS:
         f.window().slotActions().setCurrentSlot(1);
         f.window().slotActions().swapSlots(5);
         QVERIFY(f.album().pictureUnreadable(5) && !f.album().hasPicture(1));
-        QCOMPARE(widget<SlotFrame>(f.window(), "slotFrame", 5)->picture()->note().contains(QStringLiteral("HEIC")),
-                 true);
+        QCOMPARE(
+            widget<SlotFrame>(f.window(), "slotFrame", 5)->picture()->note().contains(QStringLiteral("HEIC")),
+            true);
 
         const QString desktop = f.home().file(QStringLiteral("Desktop"));
         QDir().mkpath(desktop);
         HtmlExport job(f.album(), f.workFolder(), desktop);
-        const ExportReport exported = job.run(QStringLiteral("旅"), QStringLiteral("index"), PngPictures::Convert);
+        const ExportReport exported =
+            job.run(QStringLiteral("旅"), QStringLiteral("index"), PngPictures::Convert);
         QCOMPARE(exported.outcome, ExportReport::Outcome::Exported);
         QCOMPARE(exported.slotsWithoutPicture, QList<int>{5});
         QVERIFY(QDir(desktop + QStringLiteral("/旅/index.files")).entryList(QDir::Files).isEmpty());
@@ -168,6 +173,79 @@ private Q_SLOTS:
         f.album().setComment(0, QStringLiteral("残す"));
         QVERIFY(f.close());
         QVERIFY(!QFile::exists(f.dataFolder() + QStringLiteral("a.files/005")));
+    }
+
+    // A data folder on another disk (a USB disk, a second partition) gets no
+    // second name of its pictures in the work folder: they are copied behind
+    // the window, which shows the album at once; what moves or reads the work
+    // pictures waits for the copies; the desktop's thumbnails are written for
+    // these pictures too.
+    void albumOnAnotherDisk()
+    {
+        WindowFixture f;
+        FullDisk otherDisk(f.dataFolder(), 64);
+        if (!otherDisk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no file system can be mounted here: ") + otherDisk.whyNot()));
+        QList<QByteArray> pictures;
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+        for (int s = 0; s < 4; ++s)
+            pictures.append(dropPicture(f, s, colours[s]));
+        f.album().setName(QStringLiteral("far"));
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+
+        f.restart();
+        f.album().setName(QStringLiteral("far"));
+        QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
+        // Back from the open before the copies are made: the slots hold their
+        // pictures already, the pixels and the copies follow.
+        QVERIFY(f.window().store().copyingPictures());
+        for (int s = 0; s < 4; ++s)
+            QVERIFY(f.album().hasPicture(s));
+        // An exchange waits for the copies, then moves the right files.
+        f.window().slotActions().setCurrentSlot(0);
+        f.window().slotActions().swapSlots(1);
+        QCOMPARE(readFile(workPicturePath(f.workFolder(), 0)), pictures[1]);
+        QCOMPARE(readFile(workPicturePath(f.workFolder(), 1)), pictures[0]);
+        f.window().store().waitForPictures(true);
+        for (int s = 0; s < 4; ++s)
+            QVERIFY(!f.album().picture(s).isNull());
+        QVERIFY(f.prompts().asked().isEmpty());
+        const QString stored = f.dataFolder() + QStringLiteral("far.files/003");
+        QVERIFY(QFile::exists(thumbnails::thumbnailPath(stored, 256)));
+
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+        QCOMPARE(readFile(f.dataFolder() + QStringLiteral("far.files/000")), pictures[1]);
+        QCOMPARE(readFile(f.dataFolder() + QStringLiteral("far.files/001")), pictures[0]);
+        QCOMPARE(readFile(stored), pictures[3]);
+    }
+
+    // Another program that writes a new picture into a stored photo in place
+    // (not by replacing the file) changes the open album's picture under every
+    // name it has: the slot shows the new picture, taken as the user's own,
+    // and it is no unsaved edit, since the album's file holds it already.
+    void storedPhotoRewrittenInPlace()
+    {
+        WindowFixture f;
+        dropPicture(f, 2, Qt::red);
+        f.album().setName(QStringLiteral("c"));
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
+        f.restart();
+        f.album().setName(QStringLiteral("c"));
+        QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
+        f.window().store().waitForPictures();
+        QCOMPARE(f.album().picture(2).pixelColor(5, 5), QColor(Qt::red));
+
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        QVERIFY(twoColourImage(QSize(60, 30), Qt::blue, Qt::blue).save(&bytes, "png"));
+        QFile stored(f.dataFolder() + QStringLiteral("c.files/002"));
+        QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate)); // the same file, written into
+        QVERIFY(stored.write(bytes.data()) == bytes.data().size());
+        stored.close();
+
+        QTRY_COMPARE(f.album().picture(2).pixelColor(5, 5), QColor(Qt::blue));
+        QCOMPARE(f.album().naturalSize(2), QSize(60, 30));
+        QVERIFY(!f.album().isEdited());
     }
 
     // A save writes only the stored pictures whose content changed: the others

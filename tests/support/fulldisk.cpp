@@ -26,13 +26,13 @@ QString run(const QString &program, const QStringList &arguments)
 
 } // namespace
 
-FullDisk::FullDisk(const QString &folder)
+FullDisk::FullDisk(const QString &folder, int megabytes)
     : m_folder(QDir(folder).absolutePath())
 {
     QDir().mkpath(m_folder);
     m_whyNot = run(QStringLiteral("mount"),
                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                    QStringLiteral("size=1m,mode=0755"), QStringLiteral("tmpfs"), m_folder});
+                    QStringLiteral("size=%1m,mode=0755").arg(megabytes), QStringLiteral("tmpfs"), m_folder});
     m_mounted = m_whyNot.isEmpty();
 }
 

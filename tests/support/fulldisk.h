@@ -11,7 +11,9 @@ namespace rumika::test {
 class FullDisk
 {
 public:
-    explicit FullDisk(const QString &folder);
+    // `megabytes` sets its size: 1 for a disk to fill, more for "another disk"
+    // that holds a few pictures.
+    explicit FullDisk(const QString &folder, int megabytes = 1);
     ~FullDisk();
     FullDisk(const FullDisk &) = delete;
     FullDisk &operator=(const FullDisk &) = delete;
