@@ -136,6 +136,25 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 × %2").arg(shown.width()).arg(shown.height())));
         QVERIFY2(neighbourContrast(shown) > 250, qPrintable(QString::number(neighbourContrast(shown))));
     }
+
+    // The empty slot's words are drawn for the device pixels: at scale 2 a
+    // picture drawn for 1 and enlarged would have every pixel doubled, each
+    // pair of columns alike; one drawn at 2 has edges between them.
+    void emptySlotTextIsSharp()
+    {
+        WindowFixture f;
+        const SlotFrame *frame = widget<SlotFrame>(f.window(), "slotFrame", 0);
+        QVERIFY(!frame->showsPicture());
+        const qreal dpr = frame->devicePixelRatioF();
+        if (dpr != 2.0)
+            QSKIP("the doubled pixels of an enlarged picture show at scale 2 only");
+        const QImage shown = f.window().grab(QRect(frame->mapTo(&f.window(), QPoint(0, 0)), frame->size())).toImage();
+        int differingPairs = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x + 1 < shown.width(); x += 2)
+                differingPairs += shown.pixel(x, y) != shown.pixel(x + 1, y);
+        QVERIFY2(differingPairs > 100, qPrintable(QString::number(differingPairs)));
+    }
 };
 
 QTEST_MAIN(HighDensityTest)
