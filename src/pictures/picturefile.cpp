@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -303,15 +304,16 @@ bool bmpIsWhole(FileWindow &file)
     }
     width = qAbs(width);
     height = qAbs(height); // negative: rows stored from the top
-    // Sides beyond 16 bits are refused by the size limit before this is asked.
-    if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || file.failed)
+    if (width == 0 || height == 0 || file.failed)
         return true;
-    qint64 end = pixelsStart + compressedSize;
     if (compression == 0 || compression == 3 || compression == 6) { // none, bit fields
-        const qint64 stride = (width * bitsPerPixel + 31) / 32 * 4;
-        end = pixelsStart + stride * (height - 1) + (width * bitsPerPixel + 7) / 8;
+        // Worked out in floating point: a header may claim sides of 2^31,
+        // whose rows would overflow 64 bits.
+        const double stride = std::floor((double(width) * bitsPerPixel + 31) / 32) * 4;
+        return double(pixelsStart) + stride * double(height - 1) + std::ceil(double(width) * bitsPerPixel / 8)
+            <= double(file.size);
     }
-    return end <= file.size;
+    return pixelsStart + compressedSize <= file.size;
 }
 
 // ICO and CUR: every image the directory lists must lie inside the file.
@@ -437,6 +439,10 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
         header.stored = reader.size();
     }
     if (header.stored.width() <= 0 || header.stored.height() <= 0)
+        return fail(PictureError::Unreadable);
+    // Uncompressed BMP pixels take the room their size says: a small file that
+    // claims a huge picture is damaged, not too large.
+    if (header.decoder == Decoder::Bmp && !isWholeFile(path, header.format))
         return fail(PictureError::Unreadable);
     if (!decodesScaled(header.format) && !decodesWhole(header.stored))
         return fail(PictureError::TooLarge);

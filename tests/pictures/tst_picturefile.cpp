@@ -566,6 +566,17 @@ void TestPictureFile::hugeClaimsAreRefusedFromTheHeader_data()
     // hold it: the file is damaged, and nothing is allocated for its claim.
     QTest::newRow("JPEG claiming 65500 x 65500") << "huge.jpg" << jpegClaiming(QSize(65500, 65500))
                                                  << PictureRoute::Loader << PictureError::Unreadable;
+    // Uncompressed BMP pixels take the room their size says, so a small file
+    // claiming a huge picture is damaged; run-length data could be that small.
+    QTest::newRow("BMP claiming 100000 x 100000")
+        << "huge.bmp" << bmpFile({40, 100000, 100000, 24, 0, {}, {}, bmpRows({bgr(qRgb(1, 2, 3))})})
+        << PictureRoute::Loader << PictureError::Unreadable;
+    QTest::newRow("BMP claiming 2^31 x 2^31 from the top")
+        << "vast.bmp" << bmpFile({40, 0x7FFFFFFF, -0x7FFFFFFF, 32, 0, {}, {}, bmpRows({QByteArray(4, '\1')})})
+        << PictureRoute::Loader << PictureError::Unreadable;
+    QTest::newRow("RLE8 BMP claiming 40000 x 40000")
+        << "huge-rle.bmp" << bmpFile({40, 40000, 40000, 8, 1, {}, {qRgb(0, 0, 0)}, QByteArray("\x00\x01", 2)})
+        << PictureRoute::Loader << PictureError::TooLarge;
 }
 
 void TestPictureFile::hugeClaimsAreRefusedFromTheHeader()
