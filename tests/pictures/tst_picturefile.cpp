@@ -893,6 +893,18 @@ void TestPictureFile::coloursComeOutInSrgb_data()
     QTest::newRow("PNG with transparency and a profile")
         << "adobe.png" << encode(clear, "png") << 1 << QColor(Qt::white) << inSrgb(teal, adobe) << 1;
 
+    // A version 5 BMP header naming a profile embedded after the pixels.
+    QByteArray row;
+    for (int x = 0; x < 60; ++x)
+        row += bgr(x < 30 ? orange : teal);
+    QByteArray bmp = bmpFile({124, 60, 40, 24, 0, {}, {}, bmpRows(QList<QByteArray>(40, row))});
+    const QByteArray profile = adobe.iccProfile();
+    bmp.replace(14 + 56, 4, littleEndian(0x4D424544, 4)); // "MBED"
+    bmp.replace(14 + 112, 4, littleEndian(quint32(bmp.size() - 14), 4));
+    bmp.replace(14 + 116, 4, littleEndian(quint32(profile.size()), 4));
+    QTest::newRow("BMP with an embedded profile")
+        << "adobe.bmp" << bmp + profile << 1 << inSrgb(orange, adobe) << inSrgb(teal, adobe) << 1;
+
     const auto halvesOf = [&](QRgb left, QRgb right) {
         return [=](int x, int) {
             const QRgb c = x < 30 ? left : right;
