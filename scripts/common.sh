@@ -3,7 +3,7 @@
 
 RUN_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-translations-l10n libexiv2-dev libjpeg-dev libcups2-dev
+  qt6-base-dev qt6-translations-l10n libexiv2-dev libjpeg-dev libpng-dev libcups2-dev
   fonts-ipafont-gothic
   qt6-wayland fcitx5-frontend-qt6 librsvg2-bin
 )

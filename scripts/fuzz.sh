@@ -22,16 +22,17 @@ fi
 [ $# -gt 0 ] && shift
 
 # Each target with the longest input worth trying: a whole album file, a few
-# lines of text, a picture header, a short message.
+# lines of text, a picture header, a small picture, a short message.
 declare -A max_len=(
   [albumfile]=4096
   [valuereader]=1024
   [cp932]=1024
   [pngheader]=1024
+  [picturedecode]=4096
   [pmpath]=512
   [copydata]=256
 )
-all_targets=(albumfile valuereader cp932 pngheader pmpath copydata)
+all_targets=(albumfile valuereader cp932 pngheader picturedecode pmpath copydata)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do

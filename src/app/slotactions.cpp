@@ -33,10 +33,10 @@ const QString SlotActions::PictureFilter = QStringLiteral(
 
 QString dateTakenText(const QString &path)
 {
-    const std::optional<QDateTime> taken = shellDateTaken(path);
+    const std::optional<QDateTime> taken = dateTaken(path);
     if (!taken)
         return QString();
-    return formatDateTime(taken->addSecs(9 * 3600));
+    return formatDateTime(*taken);
 }
 
 QString fileDateText(const QString &path)

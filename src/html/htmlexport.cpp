@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QPainter>
 
 namespace rumika {
 
@@ -248,26 +246,15 @@ HtmlExport::PictureResult HtmlExport::writePicture(const PictureJob &job)
             return result;
         }
     } else {
-        // Full size, upright as the slot shows it.
-        QImage image = decodePicture(job.source, PictureRoute::Loader, QSize());
+        // Full size, upright, in the colours the slot shows.
+        const QImage image = decodePicture(job.source, PictureRoute::Loader, QSize());
         if (image.isNull())
             return result;
-        // JPEG has no transparency: transparent parts are shown on white.
-        if (image.hasAlphaChannel()) {
-            QImage onWhite(image.size(), QImage::Format_RGB32);
-            onWhite.fill(Qt::white);
-            QPainter painter(&onWhite);
-            painter.drawImage(0, 0, image);
-            painter.end();
-            image = onWhite;
-        }
         result.size = image.size();
         // Encoded to memory first, so a failed encoding leaves no half file.
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(100);
-        if (!writer.write(image)) {
+        if (!writeJpeg(image, buffer)) {
             result.status = PictureResult::Status::WriteFailed;
             return result;
         }

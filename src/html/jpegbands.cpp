@@ -1,7 +1,10 @@
 #include "html/jpegbands.h"
 
+#include <QColorSpace>
+#include <QColorTransform>
 #include <QFile>
 #include <QIODevice>
+#include <QImage>
 
 #include <algorithm>
 #include <array>
@@ -94,6 +97,33 @@ void writeRest(j_compress_ptr codec)
     writeOut(codec, destination.buffer.size() - destination.manager.free_in_buffer);
 }
 
+// Creates the encoder, writing to the device, with the settings every JPEG of
+// the export has. The caller sets the size and the resolution before, and starts
+// the compression after.
+void createEncoder(jpeg_compress_struct &out, DeviceDestination &destination, QIODevice &target)
+{
+    jpeg_create_compress(&out);
+    destination.device = &target;
+    destination.manager.init_destination = startDestination;
+    destination.manager.empty_output_buffer = writeFullBuffer;
+    destination.manager.term_destination = writeRest;
+    out.dest = &destination.manager;
+    out.input_components = 3;
+    out.in_color_space = JCS_RGB;
+}
+
+void setHighestQuality(jpeg_compress_struct &out)
+{
+    jpeg_set_quality(&out, 100, TRUE);
+    // libjpeg's defaults halve the colour planes both ways (4:2:0), which blurs
+    // the colour of fine detail whatever the quality; the highest quality keeps
+    // them whole.
+    for (int i = 0; i < out.num_components; ++i) {
+        out.comp_info[i].h_samp_factor = 1;
+        out.comp_info[i].v_samp_factor = 1;
+    }
+}
+
 // The smallest EXIF block that gives an orientation: a big-endian TIFF header and
 // one directory with the orientation tag (0x0112, one SHORT) alone.
 std::array<JOCTET, 32> exifOrientationBlock(int orientation)
@@ -120,6 +150,49 @@ void cmykToRgb(JSAMPROW row, JDIMENSION width)
     }
 }
 
+// The encoder of a whole picture, released however the work ends.
+struct Encoder
+{
+    ~Encoder() { jpeg_destroy_compress(&out); }
+
+    jpeg_compress_struct out{};
+    ErrorJump errors{};
+    DeviceDestination destination{};
+};
+
+// As transcode() below: no C++ object is made after the jump point.
+bool encode(Encoder &e, const QImage &image, QIODevice &target)
+{
+    std::jmp_buf jump;
+    e.out.err = errorJump(e.errors, &jump);
+    if (setjmp(jump))
+        return false;
+
+    createEncoder(e.out, e.destination, target);
+    e.out.image_width = JDIMENSION(image.width());
+    e.out.image_height = JDIMENSION(image.height());
+    jpeg_set_defaults(&e.out);
+    e.out.density_unit = 1; // dots per inch, as QImageWriter writes it
+    e.out.X_density = UINT16(qRound(image.dotsPerMeterX() * 0.0254));
+    e.out.Y_density = UINT16(qRound(image.dotsPerMeterY() * 0.0254));
+    setHighestQuality(e.out);
+    jpeg_start_compress(&e.out, TRUE);
+
+    const JSAMPARRAY row = (*e.out.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&e.out), JPOOL_IMAGE,
+                                                      e.out.image_width * 3, 1);
+    while (e.out.next_scanline < e.out.image_height) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(int(e.out.next_scanline)));
+        for (JDIMENSION x = 0; x < e.out.image_width; ++x) {
+            row[0][3 * x] = JSAMPLE(qRed(pixels[x]));
+            row[0][3 * x + 1] = JSAMPLE(qGreen(pixels[x]));
+            row[0][3 * x + 2] = JSAMPLE(qBlue(pixels[x]));
+        }
+        jpeg_write_scanlines(&e.out, row, 1);
+    }
+    jpeg_finish_compress(&e.out);
+    return true;
+}
+
 // The decoder and the encoder, released together however the work ends.
 struct Transcoder
 {
@@ -137,7 +210,33 @@ struct Transcoder
     ErrorJump outErrors{};
     DeviceDestination destination{};
     JOCTET *iccProfile = nullptr; // malloc()ed by libjpeg
+    // From the source's colour profile to sRGB, a band at a time, when the
+    // source has a profile other than sRGB.
+    bool convert = false;
+    QColorTransform toSrgb;
+    QImage band;
 };
+
+// Converts a band of RGB rows to sRGB through an RGB32 image, the format the
+// whole picture is converted in by decodePicture, so both give the same pixels.
+void convertBand(Transcoder &t, JSAMPARRAY rows, JDIMENSION count)
+{
+    const JDIMENSION width = t.in.output_width;
+    for (JDIMENSION y = 0; y < count; ++y) {
+        auto *pixels = reinterpret_cast<QRgb *>(t.band.scanLine(int(y)));
+        for (JDIMENSION x = 0; x < width; ++x)
+            pixels[x] = qRgb(rows[y][3 * x], rows[y][3 * x + 1], rows[y][3 * x + 2]);
+    }
+    t.band.applyColorTransform(t.toSrgb);
+    for (JDIMENSION y = 0; y < count; ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(t.band.constScanLine(int(y)));
+        for (JDIMENSION x = 0; x < width; ++x) {
+            rows[y][3 * x] = JSAMPLE(qRed(pixels[x]));
+            rows[y][3 * x + 1] = JSAMPLE(qGreen(pixels[x]));
+            rows[y][3 * x + 2] = JSAMPLE(qBlue(pixels[x]));
+        }
+    }
+}
 
 // Everything libjpeg may jump out of happens here, where no C++ object is made
 // after the jump point: the jump skips no destructor, and the caller's
@@ -158,16 +257,9 @@ JpegBandsResult transcode(Transcoder &t, std::FILE *source, int orientation, QIO
     t.in.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&t.in);
 
-    jpeg_create_compress(&t.out);
-    t.destination.device = &target;
-    t.destination.manager.init_destination = startDestination;
-    t.destination.manager.empty_output_buffer = writeFullBuffer;
-    t.destination.manager.term_destination = writeRest;
-    t.out.dest = &t.destination.manager;
+    createEncoder(t.out, t.destination, target);
     t.out.image_width = t.in.output_width;
     t.out.image_height = t.in.output_height;
-    t.out.input_components = 3;
-    t.out.in_color_space = JCS_RGB;
     jpeg_set_defaults(&t.out);
     // The resolution goes along, as through QImage; a file without one gets
     // QImage's own, 96 dots per inch.
@@ -180,19 +272,29 @@ JpegBandsResult transcode(Transcoder &t, std::FILE *source, int orientation, QIO
         t.out.X_density = 96;
         t.out.Y_density = 96;
     }
-    jpeg_set_quality(&t.out, 100, TRUE);
+    setHighestQuality(t.out);
     jpeg_start_compress(&t.out, TRUE);
 
     if (orientation >= 2 && orientation <= 8) {
         const std::array<JOCTET, 32> exif = exifOrientationBlock(orientation);
         jpeg_write_marker(&t.out, JPEG_APP0 + 1, exif.data(), exif.size());
     }
-    // A profile for RGB describes the pixels written; one for grey or CMYK
-    // would not, and is left out, as Qt leaves it out.
+    // The pixels are written in sRGB, without a profile: one for RGB converts
+    // them, as decodePicture converts them; one for grey or CMYK is left
+    // unused, as Qt leaves it unused.
     unsigned int iccLength = 0;
     if (!cmyk && jpeg_read_icc_profile(&t.in, &t.iccProfile, &iccLength) && iccLength >= 20
-        && std::equal(t.iccProfile + 16, t.iccProfile + 20, "RGB "))
-        jpeg_write_icc_profile(&t.out, t.iccProfile, iccLength);
+        && std::equal(t.iccProfile + 16, t.iccProfile + 20, "RGB ")) {
+        const QColorSpace profile = QColorSpace::fromIccProfile(
+            QByteArray(reinterpret_cast<const char *>(t.iccProfile), qsizetype(iccLength)));
+        if (profile.isValid() && profile != QColorSpace::SRgb) {
+            t.toSrgb = profile.transformationToColorSpace(QColorSpace::SRgb);
+            t.band = QImage(int(t.in.output_width), int(BandRows), QImage::Format_RGB32);
+            if (t.band.isNull())
+                return JpegBandsResult::Unreadable;
+            t.convert = true;
+        }
+    }
 
     const JSAMPARRAY band = (*t.in.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&t.in), JPOOL_IMAGE,
                                                       t.in.output_width * t.in.output_components, BandRows);
@@ -204,6 +306,8 @@ JpegBandsResult transcode(Transcoder &t, std::FILE *source, int orientation, QIO
             for (JDIMENSION row = 0; row < rows; ++row)
                 cmykToRgb(band[row], t.in.output_width);
         }
+        if (t.convert)
+            convertBand(t, band, rows);
         jpeg_write_scanlines(&t.out, band, rows);
     }
     jpeg_finish_decompress(&t.in);
@@ -212,6 +316,16 @@ JpegBandsResult transcode(Transcoder &t, std::FILE *source, int orientation, QIO
 }
 
 } // namespace
+
+bool writeJpeg(const QImage &image, QIODevice &target)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull())
+        return false;
+    // With its 64 KB output buffer the encoder is kept off the worker thread's stack.
+    const auto encoder = std::make_unique<Encoder>();
+    return encode(*encoder, rgb, target);
+}
 
 JpegBandsResult writeJpegInBands(const QString &source, int orientation, QIODevice &target)
 {

@@ -1,12 +1,17 @@
 #include "pictures/picturefile.h"
 
+#include "pictures/bmpdecoder.h"
 #include "pictures/fit.h"
+#include "pictures/pngdecoder.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -202,6 +207,29 @@ bool pngIsWhole(FileWindow &file)
     return false;
 }
 
+// Whether a PNG is one that Qt's reader (6.4) decodes with pixels left
+// unwritten: 16-bit grey or colour with a transparent colour, that is with a
+// tRNS chunk before the first IDAT chunk.
+bool pngNeedsLibpng(FileWindow &file)
+{
+    if (file.size < 33)
+        return false;
+    const int bitDepth = file.at(24);
+    const int colourType = file.at(25);
+    if (bitDepth != 16 || (colourType != 0 && colourType != 2))
+        return false;
+    qint64 at = 8;
+    while (at + 8 <= file.size && !file.failed) {
+        const quint32 type = file.bigEndian(at + 4, 4);
+        if (type == 0x74524E53) // "tRNS"
+            return true;
+        if (type == 0x49444154 || type == 0x49454E44) // "IDAT", "IEND"
+            return false;
+        at += 12 + qint64(file.bigEndian(at, 4));
+    }
+    return false;
+}
+
 // GIF: the blocks are walked up to the trailer 3B. A byte that starts no known
 // block is damage rather than a cut, and is left to the decoder.
 bool gifIsWhole(FileWindow &file)
@@ -276,15 +304,16 @@ bool bmpIsWhole(FileWindow &file)
     }
     width = qAbs(width);
     height = qAbs(height); // negative: rows stored from the top
-    // Sides beyond 16 bits are refused by the size limit before this is asked.
-    if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || file.failed)
+    if (width == 0 || height == 0 || file.failed)
         return true;
-    qint64 end = pixelsStart + compressedSize;
     if (compression == 0 || compression == 3 || compression == 6) { // none, bit fields
-        const qint64 stride = (width * bitsPerPixel + 31) / 32 * 4;
-        end = pixelsStart + stride * (height - 1) + (width * bitsPerPixel + 7) / 8;
+        // Worked out in floating point: a header may claim sides of 2^31,
+        // whose rows would overflow 64 bits.
+        const double stride = std::floor((double(width) * bitsPerPixel + 31) / 32) * 4;
+        return double(pixelsStart) + stride * double(height - 1) + std::ceil(double(width) * bitsPerPixel / 8)
+            <= double(file.size);
     }
-    return end <= file.size;
+    return pixelsStart + compressedSize <= file.size;
 }
 
 // ICO and CUR: every image the directory lists must lie inside the file.
@@ -353,13 +382,19 @@ int exifOrientation(QImageIOHandler::Transformations transformation)
     return 1;
 }
 
+// Which decoder reads the pixels: Qt's reader, or one of the program's own
+// where Qt's cannot be trusted.
+enum class Decoder { Qt, Bmp, Libpng };
+
 // What the header says, in the file's stored orientation.
 struct Header
 {
     QSize stored;
+    QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
     int orientation = 1;      // EXIF, 1 to 8
     bool quarterTurn = false; // the orientation turns the picture by 90°
     QByteArray format;
+    Decoder decoder = Decoder::Qt;
 };
 
 // Opens the reader on the file and reads the header only. Leaves the reader
@@ -373,6 +408,7 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
         return std::nullopt;
     };
 
+    Header header;
     reader.setFileName(path);
     if (route == PictureRoute::Png) {
         // The PNG route reads PNG and nothing else, whatever the content is.
@@ -380,32 +416,125 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
             return fail(PictureError::Unreadable);
         reader.setFormat("png");
         reader.setAutoDetectImageFormat(false);
+    } else if (leadingBytes(path, 2) == "BM") {
+        // BMP files are read by the program's own decoder, headers included.
+        header.decoder = Decoder::Bmp;
+        header.format = "bmp";
     } else {
         // The name says nothing: a JPEG called .gif is still a JPEG.
         reader.setDecideFormatFromContent(true);
     }
-    if (!reader.canRead())
-        return fail(PictureError::Unreadable);
 
-    Header header;
-    header.format = reader.format();
-    if (header.format == "ico")
-        jumpToLargestImage(reader);
-
-    header.stored = reader.size();
+    if (header.decoder == Decoder::Bmp) {
+        const std::optional<QSize> size = bmpSize(leadingBytes(path, BmpHeadersLength));
+        if (!size)
+            return fail(PictureError::Unreadable);
+        header.stored = *size;
+    } else {
+        if (!reader.canRead())
+            return fail(PictureError::Unreadable);
+        header.format = reader.format();
+        if (header.format == "ico")
+            jumpToLargestImage(reader);
+        header.stored = reader.size();
+    }
     if (header.stored.width() <= 0 || header.stored.height() <= 0)
+        return fail(PictureError::Unreadable);
+    // Uncompressed BMP pixels take the room their size says: a small file that
+    // claims a huge picture is damaged, not too large.
+    if (header.decoder == Decoder::Bmp && !isWholeFile(path, header.format))
         return fail(PictureError::Unreadable);
     if (!decodesScaled(header.format) && !decodesWhole(header.stored))
         return fail(PictureError::TooLarge);
     if (!isWholeFile(path, header.format))
         return fail(PictureError::Unreadable);
 
-    const QImageIOHandler::Transformations transformation = reader.transformation();
-    header.orientation = exifOrientation(transformation);
-    header.quarterTurn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
+    if (header.format == "png") {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            FileWindow window(file);
+            if (pngNeedsLibpng(window))
+                header.decoder = Decoder::Libpng;
+        }
+    }
+    if (header.decoder == Decoder::Qt) {
+        header.transformation = reader.transformation();
+        header.orientation = exifOrientation(header.transformation);
+        header.quarterTurn = header.transformation.testFlag(QImageIOHandler::TransformationRotate90);
+    }
     if (error)
         *error = PictureError::None;
     return header;
+}
+
+// Pixels in sRGB: a picture that declares its colours (an ICC profile, PNG's
+// gamma and primaries), which Qt's readers turn into a colour space, is
+// converted; one that declares nothing is taken as sRGB already. This is the
+// one place where colours are converted, so the slot, full screen, print, the
+// thumbnails and the export show the same colours.
+QImage inSrgb(QImage image)
+{
+    const QColorSpace declared = image.colorSpace();
+    if (!declared.isValid() || declared == QColorSpace::SRgb)
+        return image;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+        break;
+    default: // palettes and grey become colour first
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        break;
+    }
+    image.convertToColorSpace(QColorSpace::SRgb);
+    return image;
+}
+
+// The picture turned as its EXIF orientation says. Qt's reader could do this
+// itself, but on a quarter turn it drops the colour space; so the colours are
+// converted first and the picture is turned here. Mirroring and flipping come
+// before the quarter turn, as the orientations are defined.
+QImage upright(const QImage &image, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationNone)
+        return image;
+    QImage turned = image.mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+                                   transformation.testFlag(QImageIOHandler::TransformationFlip));
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+        turned = turned.transformed(QTransform().rotate(90));
+    return turned;
+}
+
+// Reads the pixels as stored, with the decoder the header chose. Null on failure.
+QImage readStored(QImageReader &reader, const QString &path, const Header &header)
+{
+    switch (header.decoder) {
+    case Decoder::Bmp: {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        // Mapped rather than read, so a large picture does not cost its file
+        // size in memory besides its pixels.
+        const qint64 size = file.size();
+        const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
+        if (!bytes)
+            return {};
+        return decodeBmp(QByteArrayView(bytes, size));
+    }
+    case Decoder::Libpng:
+        return decodePngWithLibpng(path);
+    case Decoder::Qt:
+        break;
+    }
+    QImage image;
+    // A truncated or corrupt file may leave a partly decoded image behind; a
+    // reported error counts as a failure all the same.
+    if (!reader.read(&image))
+        return {};
+    return image;
 }
 
 // The whole-pixel size of a picture fitted inside a bound, at least 1 × 1.
@@ -488,8 +617,8 @@ QImage decodePicture(const QString &path, PictureRoute route, QSize bound, Pictu
 {
     ensureAllocationLimit();
 
-    // Both routes decode with the same reader. The PNG route's pixel size comes
-    // from the decoder, which reads the whole header: pngHeaderSize's low halves
+    // Both routes read the header alike. The PNG route's pixel size comes from
+    // the decoder, which reads the whole header: pngHeaderSize's low halves
     // would cut a picture 70000 pixels wide to 4464.
     QImageReader reader;
     const std::optional<Header> header = readHeader(reader, path, route, error);
@@ -521,14 +650,12 @@ QImage decodePicture(const QString &path, PictureRoute route, QSize bound, Pictu
     // white instead of in its own colours.
     if (decodesScaled(header->format) && target != natural)
         reader.setScaledSize(header->quarterTurn ? target.transposed() : target);
-    reader.setAutoTransform(true);
 
-    QImage image;
-    // A truncated or corrupt file may leave a partly decoded image behind; a
-    // reported error counts as a failure all the same.
-    if (!reader.read(&image) || image.isNull())
+    QImage image = readStored(reader, path, *header);
+    if (image.isNull())
         return fail(PictureError::Unreadable);
 
+    image = upright(inSrgb(std::move(image)), header->transformation);
     image = onWhite(image);
     if (!image.isNull() && image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

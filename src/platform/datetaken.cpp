@@ -3,11 +3,11 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <exiv2/exiv2.hpp>
 
-#include <array>
 #include <mutex>
 #include <string>
 
@@ -37,14 +37,30 @@ std::optional<QDateTime> parseExifDateTime(const std::string &text)
     const QTime time = QTime::fromString(value.mid(11, 8), QStringLiteral("HH:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    // Held in UTC, which has no daylight saving: the recorded wall-clock time must
-    // come out unchanged after −9 h and +9 h, also across the machine's DST change.
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// An XMP date-time, ISO 8601 as XMP writes it: "2024-05-03T14:22:10+09:00",
+// with or without the seconds (and their fraction) and the zone. The zone says
+// where the clock was, not what it showed, so it is left aside. A date alone
+// names no time, and is no date taken.
+std::optional<QDateTime> parseXmpDateTime(const std::string &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?(?:Z|[+-]\d{2}:\d{2})?$)"));
+    const QRegularExpressionMatch match = form.match(QString::fromUtf8(text.c_str()).trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date = QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd"));
+    const QTime time(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
     return QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace
 
-std::optional<QDateTime> shellDateTaken(const QString &path)
+std::optional<QDateTime> dateTaken(const QString &path)
 {
     prepareExiv2();
     try {
@@ -53,14 +69,20 @@ std::optional<QDateTime> shellDateTaken(const QString &path)
             return std::nullopt;
         image->readMetadata();
         const Exiv2::ExifData &exif = image->exifData();
-        static const std::array<const char *, 2> keys = {"Exif.Photo.DateTimeOriginal",
-                                                         "Exif.Photo.DateTimeDigitized"};
-        for (const char *key : keys) {
+        for (const char *key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"}) {
             const auto it = exif.findKey(Exiv2::ExifKey(key));
             if (it == exif.end())
                 continue;
             if (const std::optional<QDateTime> recorded = parseExifDateTime(it->toString()))
-                return recorded->addSecs(-9 * 3600);
+                return recorded;
+        }
+        const Exiv2::XmpData &xmp = image->xmpData();
+        for (const char *key : {"Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate"}) {
+            const auto it = xmp.findKey(Exiv2::XmpKey(key));
+            if (it == xmp.end())
+                continue;
+            if (const std::optional<QDateTime> recorded = parseXmpDateTime(it->toString()))
+                return recorded;
         }
     } catch (const Exiv2::AnyError &) {
         // Not a picture Exiv2 knows, unreadable, or broken metadata: no date.

@@ -66,6 +66,56 @@ QStringList tree(const QString &root)
     return entries;
 }
 
+// The sampling factors (horizontal × 16 + vertical) of each component in a
+// JPEG file's frame header: 0x11 for every component is colour at every pixel.
+QList<int> samplingFactors(const QByteArray &jpeg)
+{
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF;) {
+        const uchar marker = uchar(jpeg.at(at + 1));
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            QList<int> factors;
+            for (int i = 0; i < uchar(jpeg.at(at + 9)); ++i)
+                factors.append(uchar(jpeg.at(at + 11 + 3 * i)));
+            return factors;
+        }
+        at += 2 + (uchar(jpeg.at(at + 2)) << 8 | uchar(jpeg.at(at + 3)));
+    }
+    return {};
+}
+
+// The largest difference of any channel of any pixel between two pictures of
+// the same size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max(
+                {largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// Colour changing from one pixel to the next: columns of red and blue above,
+// a checkerboard of green and magenta below. Halving the colour planes, as
+// JPEG's usual 4:2:0 does, turns it to mush.
+QImage fineColourGraphic()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (y < 24)
+                image.setPixel(x, y, x % 2 ? qRgb(230, 20, 20) : qRgb(20, 20, 230));
+            else
+                image.setPixel(x, y, (x + y) % 2 ? qRgb(20, 200, 20) : qRgb(200, 20, 200));
+        }
+    }
+    return image;
+}
+
 // Writes down the counts the export shows.
 class RecordingProgress : public BatchProgress
 {
@@ -109,6 +159,10 @@ private Q_SLOTS:
     void bandsWriteWhatTheWholePictureWrites_data();
     void bandsWriteWhatTheWholePictureWrites();
     void bandsReportWhatWentWrong();
+    void exportedPicturesAreSrgbWithoutProfile_data();
+    void exportedPicturesAreSrgbWithoutProfile();
+    void exportedJpegsKeepColourAtEveryPixel_data();
+    void exportedJpegsKeepColourAtEveryPixel();
 
 private:
     QString work(int slot) const
@@ -534,6 +588,7 @@ void TestHtmlExport::bandsWriteWhatTheWholePictureWrites_data()
     QTest::newRow("colour") << QStringLiteral("colour");
     QTest::newRow("grey") << QStringLiteral("grey");
     QTest::newRow("with an sRGB profile") << QStringLiteral("sRGB");
+    QTest::newRow("with a wide-gamut profile") << QStringLiteral("P3");
     QTest::newRow("progressive") << QStringLiteral("progressive");
     QTest::newRow("CMYK") << QStringLiteral("CMYK");
 }
@@ -548,6 +603,8 @@ void TestHtmlExport::bandsWriteWhatTheWholePictureWrites()
         image = image.convertToFormat(QImage::Format_Grayscale8);
     if (kind == "sRGB")
         image.setColorSpace(QColorSpace::SRgb);
+    if (kind == "P3")
+        image.setColorSpace(QColorSpace::DisplayP3);
     const QString source = work(0);
     QImageWriter writer(source, "jpeg");
     writer.setQuality(90);
@@ -570,9 +627,7 @@ void TestHtmlExport::bandsWriteWhatTheWholePictureWrites()
     QByteArray whole;
     QBuffer wholeBuffer(&whole);
     wholeBuffer.open(QIODevice::WriteOnly);
-    QImageWriter wholeWriter(&wholeBuffer, "jpeg");
-    wholeWriter.setQuality(100);
-    QVERIFY(wholeWriter.write(decodePicture(source, PictureRoute::Loader, QSize())));
+    QVERIFY(writeJpeg(decodePicture(source, PictureRoute::Loader, QSize()), wholeBuffer));
 
     QCOMPARE(bands.size(), whole.size());
     QVERIFY(bands == whole);
@@ -591,6 +646,85 @@ void TestHtmlExport::bandsReportWhatWentWrong()
     QBuffer closed(&bytes); // never opened: every write fails
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): device not open");
     QCOMPARE(writeJpegInBands(work(1), 1, closed), JpegBandsResult::WriteFailed);
+}
+
+void TestHtmlExport::exportedPicturesAreSrgbWithoutProfile_data()
+{
+    QTest::addColumn<bool>("bands");
+    QTest::newRow("decoded whole") << false;
+    QTest::newRow("in bands") << true;
+}
+
+void TestHtmlExport::exportedPicturesAreSrgbWithoutProfile()
+{
+    QFETCH(bool, bands);
+
+    // A photo with a wide-gamut profile, stored on its side (orientation 6).
+    QImage stored = twoColourImage(QSize(160, 120), QColor(220, 120, 40), QColor(40, 150, 140));
+    stored.setColorSpace(QColorSpace::DisplayP3);
+    QImageWriter writer(work(2), "jpeg");
+    writer.setQuality(95);
+    QVERIFY(writer.write(stored));
+    setExif(work(2), QString(), 6);
+    const QImage slot = decodePicture(work(2), PictureRoute::Loader, QSize());
+    QCOMPARE(slot.size(), QSize(120, 160));
+
+    QByteArray exported;
+    if (bands) {
+        QBuffer buffer(&exported);
+        buffer.open(QIODevice::WriteOnly);
+        QCOMPARE(writeJpegInBands(work(2), 6, buffer), JpegBandsResult::Written);
+    } else {
+        m_album->setPicture(2, QImage(), QSize(120, 160));
+        QCOMPARE(exportAs(QStringLiteral("c"), QStringLiteral("c")).outcome, Outcome::Exported);
+        exported = readFile(desktop(QStringLiteral("c/c.files/002.jpg")));
+    }
+
+    // No profile: the pixels are sRGB, as every browser takes a picture without one.
+    QVERIFY(!exported.contains("ICC_PROFILE"));
+    QBuffer buffer(&exported);
+    QImageReader reader(&buffer, "jpeg");
+    QCOMPARE(reader.transformation() == QImageIOHandler::TransformationNone, !bands);
+    reader.setAutoTransform(true); // as a browser shows it
+    const QImage shown = reader.read();
+    QCOMPARE(shown.size(), slot.size());
+    QVERIFY2(largestDifference(shown, slot) <= 3,
+             qPrintable(QString::number(largestDifference(shown, slot))));
+}
+
+void TestHtmlExport::exportedJpegsKeepColourAtEveryPixel_data()
+{
+    QTest::addColumn<bool>("bands");
+    QTest::newRow("decoded whole") << false;
+    QTest::newRow("in bands") << true;
+}
+
+void TestHtmlExport::exportedJpegsKeepColourAtEveryPixel()
+{
+    QFETCH(bool, bands);
+    const QImage graphic = fineColourGraphic();
+
+    QByteArray exported;
+    if (bands) {
+        QByteArray source;
+        QBuffer sourceBuffer(&source);
+        sourceBuffer.open(QIODevice::WriteOnly);
+        QVERIFY(writeJpeg(graphic, sourceBuffer));
+        writeFile(work(0), source);
+        QBuffer buffer(&exported);
+        buffer.open(QIODevice::WriteOnly);
+        QCOMPARE(writeJpegInBands(work(0), 1, buffer), JpegBandsResult::Written);
+    } else {
+        putPicture(0, graphic, "bmp");
+        QCOMPARE(exportAs(QStringLiteral("f"), QStringLiteral("f")).outcome, Outcome::Exported);
+        exported = readFile(desktop(QStringLiteral("f/f.files/000.jpg")));
+    }
+
+    QCOMPARE(samplingFactors(exported), (QList<int>{0x11, 0x11, 0x11}));
+    const QImage shown = QImage::fromData(exported, "jpeg");
+    QCOMPARE(shown.size(), graphic.size());
+    QVERIFY2(largestDifference(shown, graphic) <= 6,
+             qPrintable(QString::number(largestDifference(shown, graphic))));
 }
 
 QTEST_MAIN(TestHtmlExport)

@@ -4,12 +4,15 @@
 #include "testhome.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTest>
 #include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
+
+#include <functional>
 
 using namespace rumika;
 using rumika::test::readFile;
@@ -152,6 +155,135 @@ bool near(QColor actual, QColor expected)
         && qAbs(actual.blue() - expected.blue()) < 40;
 }
 
+QByteArray littleEndian(quint32 value, int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A BMP file put together by hand: the bit masks go after a 40-byte header or
+// into a longer one, the palette after them; `pixels` are the rows (or the
+// run-length data) as stored.
+struct Bmp
+{
+    int headerSize = 40;
+    int width = 1;
+    int height = 1; // negative: rows stored from the top
+    int bits = 24;
+    quint32 compression = 0;
+    QList<quint32> masks;
+    QList<QRgb> palette;
+    QByteArray pixels;
+};
+
+QByteArray bmpFile(const Bmp &bmp)
+{
+    QByteArray info;
+    if (bmp.headerSize == 12) {
+        info = littleEndian(12, 4) + littleEndian(quint32(bmp.width), 2)
+            + littleEndian(quint32(bmp.height), 2) + littleEndian(1, 2) + littleEndian(quint32(bmp.bits), 2);
+    } else {
+        info = littleEndian(quint32(bmp.headerSize), 4) + littleEndian(quint32(bmp.width), 4)
+            + littleEndian(quint32(bmp.height), 4) + littleEndian(1, 2) + littleEndian(quint32(bmp.bits), 2)
+            + littleEndian(bmp.compression, 4) + littleEndian(quint32(bmp.pixels.size()), 4)
+            + littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(quint32(bmp.palette.size()), 4)
+            + littleEndian(0, 4);
+        info.resize(bmp.headerSize, '\0');
+    }
+    QByteArray masks;
+    for (const quint32 mask : bmp.masks)
+        masks += littleEndian(mask, 4);
+    if (bmp.headerSize > 40) {
+        info.replace(40, masks.size(), masks);
+        masks.clear();
+    }
+    QByteArray palette;
+    for (const QRgb colour : bmp.palette) {
+        palette += char(qBlue(colour));
+        palette += char(qGreen(colour));
+        palette += char(qRed(colour));
+        if (bmp.headerSize != 12)
+            palette += '\0';
+    }
+    const quint32 pixelsAt = quint32(14 + info.size() + masks.size() + palette.size());
+    return "BM" + littleEndian(pixelsAt + quint32(bmp.pixels.size()), 4) + littleEndian(0, 4)
+        + littleEndian(pixelsAt, 4) + info + masks + palette + bmp.pixels;
+}
+
+// Rows of uncompressed pixels in the order given, each padded to 4 bytes.
+QByteArray bmpRows(const QList<QByteArray> &rows)
+{
+    QByteArray bytes;
+    for (const QByteArray &row : rows)
+        bytes += row + QByteArray((4 - row.size() % 4) % 4, '\0');
+    return bytes;
+}
+
+QByteArray bgr(QRgb colour)
+{
+    return QByteArray() + char(qBlue(colour)) + char(qGreen(colour)) + char(qRed(colour));
+}
+
+// A PNG of 16-bit grey (colour type 0) or colour (2), with a transparent colour
+// when `transparent` is given; each pixel is the 16-bit sample(s) `sampleAt`
+// gives, and the chunks `extra` go before the pixels.
+QByteArray png16(QSize size, int colourType, const std::function<QList<quint16>(int x, int y)> &sampleAt,
+                 const QList<quint16> &transparent = {}, const QByteArray &extra = {})
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(size.width()), header.data());
+    qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
+    header[8] = 16;
+    header[9] = char(colourType);
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y) {
+        rows += '\0'; // no filter
+        for (int x = 0; x < size.width(); ++x)
+            for (const quint16 sample : sampleAt(x, y))
+                rows += char(sample >> 8) + QByteArray(1, char(sample & 0xFF));
+    }
+    QByteArray trns;
+    for (const quint16 sample : transparent)
+        trns += char(sample >> 8) + QByteArray(1, char(sample & 0xFF));
+    QByteArray png = pngSignature + test::pngChunk("IHDR", header) + extra;
+    if (!trns.isEmpty())
+        png += test::pngChunk("tRNS", trns);
+    return png + test::pngChunk("IDAT", qCompress(rows, 9).mid(4)) + test::pngChunk("IEND", QByteArray());
+}
+
+// A gAMA chunk: the file's gamma times 100000.
+QByteArray gammaChunk(double gamma)
+{
+    QByteArray value(4, '\0');
+    qToBigEndian<quint32>(quint32(qRound(gamma * 100000)), value.data());
+    return test::pngChunk("gAMA", value);
+}
+
+bool within(QColor actual, QColor expected, int tolerance)
+{
+    return qAbs(actual.red() - expected.red()) <= tolerance
+        && qAbs(actual.green() - expected.green()) <= tolerance
+        && qAbs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// A colour as sRGB shows it, from the colour space it was given in.
+QColor inSrgb(QRgb colour, const QColorSpace &from)
+{
+    return QColor(from.transformationToColorSpace(QColorSpace::SRgb).map(colour));
+}
+
+void setOrientation(const QString &path, int orientation)
+{
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    exif["Exif.Image.Orientation"] = uint16_t(orientation);
+    image->setExifData(exif);
+    image->writeMetadata();
+}
+
 } // namespace
 
 class TestPictureFile : public QObject
@@ -177,6 +309,10 @@ private Q_SLOTS:
     void exifOrientationIsApplied();
     void transparencyComesOutWhite_data();
     void transparencyComesOutWhite();
+    void bmpFilesDecodeAsBrowsersShowThem_data();
+    void bmpFilesDecodeAsBrowsersShowThem();
+    void coloursComeOutInSrgb_data();
+    void coloursComeOutInSrgb();
     void multiImageFilesGiveOnePicture_data();
     void multiImageFilesGiveOnePicture();
     void decodesAtTheSizeNeeded_data();
@@ -333,6 +469,34 @@ void TestPictureFile::unreadableFilesAreRefused_data()
                                << PictureRoute::Loader;
     QTest::newRow("empty file") << "empty" << QByteArray() << PictureRoute::Loader;
     QTest::newRow("PNG signature and nothing else") << "sig.png" << pngSignature << PictureRoute::Png;
+
+    // BMP files whose colours no decoder can know: refused, never shown wrong.
+    const auto fields = [](int bits, QList<quint32> masks) {
+        return bmpFile({40, 2, 1, bits, 3, masks, {}, bmpRows({QByteArray(2 * bits / 8, '\x55')})});
+    };
+    QTest::newRow("BMP bit field with a gap")
+        << "gap.bmp" << fields(16, {0xA000, 0x07E0, 0x001F}) << PictureRoute::Loader;
+    QTest::newRow("BMP bit fields that overlap")
+        << "overlap.bmp" << fields(16, {0xF800, 0x0FE0, 0x001F}) << PictureRoute::Loader;
+    QTest::newRow("BMP bit field beyond a 16-bit pixel")
+        << "wide.bmp" << fields(16, {0x1F0000, 0x07E0, 0x001F}) << PictureRoute::Loader;
+    QTest::newRow("BMP of 24 bits with bit fields")
+        << "fields24.bmp" << fields(24, {0xFF0000, 0xFF00, 0xFF}) << PictureRoute::Loader;
+    QTest::newRow("BMP run-length data stored from the top")
+        << "rle-top.bmp" << bmpFile({40, 2, -2, 8, 1, {}, {qRgb(0, 0, 0)}, QByteArray("\x02\x00\x00\x01", 4)})
+        << PictureRoute::Loader;
+    QTest::newRow("BMP holding a JPEG")
+        << "jpeg.bmp" << bmpFile({40, 2, 2, 0, 4, {}, {}, encode(picture, "jpeg")}) << PictureRoute::Loader;
+    QTest::newRow("OS/2 BMP with Huffman coding")
+        << "huffman.bmp"
+        << bmpFile({64, 8, 1, 1, 3, {}, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, QByteArray(4, '\0')})
+        << PictureRoute::Loader;
+    QTest::newRow("BMP of 2 bits a pixel")
+        << "two-bit.bmp" << bmpFile({40, 4, 1, 2, 0, {}, {}, bmpRows({QByteArray(1, '\x1B')})})
+        << PictureRoute::Loader;
+    QTest::newRow("BMP with a header of unknown size")
+        << "header20.bmp" << bmpFile({20, 1, 1, 24, 0, {}, {}, bmpRows({bgr(qRgb(1, 2, 3))})})
+        << PictureRoute::Loader;
 }
 
 void TestPictureFile::unreadableFilesAreRefused()
@@ -402,6 +566,17 @@ void TestPictureFile::hugeClaimsAreRefusedFromTheHeader_data()
     // hold it: the file is damaged, and nothing is allocated for its claim.
     QTest::newRow("JPEG claiming 65500 x 65500") << "huge.jpg" << jpegClaiming(QSize(65500, 65500))
                                                  << PictureRoute::Loader << PictureError::Unreadable;
+    // Uncompressed BMP pixels take the room their size says, so a small file
+    // claiming a huge picture is damaged; run-length data could be that small.
+    QTest::newRow("BMP claiming 100000 x 100000")
+        << "huge.bmp" << bmpFile({40, 100000, 100000, 24, 0, {}, {}, bmpRows({bgr(qRgb(1, 2, 3))})})
+        << PictureRoute::Loader << PictureError::Unreadable;
+    QTest::newRow("BMP claiming 2^31 x 2^31 from the top")
+        << "vast.bmp" << bmpFile({40, 0x7FFFFFFF, -0x7FFFFFFF, 32, 0, {}, {}, bmpRows({QByteArray(4, '\1')})})
+        << PictureRoute::Loader << PictureError::Unreadable;
+    QTest::newRow("RLE8 BMP claiming 40000 x 40000")
+        << "huge-rle.bmp" << bmpFile({40, 40000, 40000, 8, 1, {}, {qRgb(0, 0, 0)}, QByteArray("\x00\x01", 2)})
+        << PictureRoute::Loader << PictureError::TooLarge;
 }
 
 void TestPictureFile::hugeClaimsAreRefusedFromTheHeader()
@@ -464,6 +639,7 @@ void TestPictureFile::transparencyComesOutWhite_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<PictureRoute>("route");
+    QTest::addColumn<QColor>("right");
 
     // Left half transparent, right half green.
     QImage png(20, 10, QImage::Format_ARGB32);
@@ -473,9 +649,54 @@ void TestPictureFile::transparencyComesOutWhite_data()
     for (int y = 0; y < 10; ++y)
         gifPixels += QByteArray(10, '\0') + QByteArray(10, '\1');
 
-    QTest::newRow("PNG") << "clear.png" << encode(png, "png") << PictureRoute::Png;
+    const QColor green(Qt::green);
+    QTest::newRow("PNG") << "clear.png" << encode(png, "png") << PictureRoute::Png << green;
     QTest::newRow("GIF") << "clear.gif" << gif(QSize(20, 10), {Qt::black, Qt::green}, {gifPixels}, 0)
-                         << PictureRoute::Loader;
+                         << PictureRoute::Loader << green;
+
+    // Pictures whose transparent or undrawn pixels Qt's readers left as they
+    // found them in memory.
+    const QList<quint16> clearColour{0x1234, 0x5678, 0x9ABC};
+    QTest::newRow("16-bit colour PNG with a transparent colour")
+        << "clear16.png"
+        << png16(
+               QSize(20, 10), 2,
+               [&](int x, int) {
+                   return x < 10 ? clearColour : QList<quint16>{0, 0xFFFF, 0};
+               },
+               clearColour)
+        << PictureRoute::Png << green;
+    QTest::newRow("16-bit grey PNG with a transparent grey")
+        << "grey16.png"
+        << png16(QSize(20, 10), 0,
+                 [](int x, int) { return QList<quint16>{quint16(x < 10 ? 0x0101 : 0x8080)}; }, {0x0101})
+        << PictureRoute::Png << QColor(128, 128, 128);
+    QByteArray rle8;
+    QByteArray rle4;
+    for (int y = 0; y < 10; ++y) {
+        rle8 += QByteArray("\x00\x02\x0A\x00\x0A\x01\x00\x00", 8); // jump 10 right, 10 green, end of line
+        rle4 += QByteArray("\x00\x02\x0A\x00", 4) + QByteArray("\x00\x0A\x11\x11\x11\x11\x11\x00", 8)
+            + QByteArray("\x00\x00", 2); // jump, 10 green given one by one, end of line
+    }
+    rle8 += QByteArray("\x00\x01", 2);
+    rle4 += QByteArray("\x00\x01", 2);
+    QTest::newRow("RLE8 BMP jumping over the left half")
+        << "jump8.bmp" << bmpFile({40, 20, 10, 8, 1, {}, {qRgb(0, 0, 0), qRgb(0, 255, 0)}, rle8})
+        << PictureRoute::Loader << green;
+    QTest::newRow("RLE4 BMP jumping over the left half")
+        << "jump4.bmp" << bmpFile({40, 20, 10, 4, 2, {}, {qRgb(0, 0, 0), qRgb(0, 255, 0)}, rle4})
+        << PictureRoute::Loader << green;
+    QList<QByteArray> alphaRows;
+    for (int y = 0; y < 10; ++y) {
+        QByteArray row;
+        for (int x = 0; x < 20; ++x)
+            row += littleEndian(x < 10 ? 0x00000000 : 0xFF00FF00, 4);
+        alphaRows.append(row);
+    }
+    QTest::newRow("32-bit BMP with an alpha field")
+        << "alpha.bmp"
+        << bmpFile({40, 20, 10, 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, bmpRows(alphaRows)})
+        << PictureRoute::Loader << green;
 }
 
 void TestPictureFile::transparencyComesOutWhite()
@@ -483,12 +704,249 @@ void TestPictureFile::transparencyComesOutWhite()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(PictureRoute, route);
+    QFETCH(QColor, right);
 
     const QImage image = decodePicture(file(name, bytes), route, QSize());
     QCOMPARE(image.size(), QSize(20, 10));
     QVERIFY(!image.hasAlphaChannel());
-    QCOMPARE(image.pixelColor(2, 5), QColor(Qt::white));
-    QCOMPARE(image.pixelColor(17, 5), QColor(Qt::green));
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const QColor expected = x < 10 ? QColor(Qt::white) : right;
+            if (image.pixelColor(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(image.pixelColor(x, y).name(), expected.name())));
+        }
+    }
+}
+
+void TestPictureFile::bmpFilesDecodeAsBrowsersShowThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<QRgb>>("expected"); // row by row from the top
+
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb green = qRgb(0, 255, 0);
+    const QRgb blue = qRgb(0, 0, 255);
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb black = qRgb(0, 0, 0);
+    const QList<QRgb> palette{black, red, green, blue};
+    const auto px16 = [](quint32 value) { return littleEndian(value, 2); };
+    const auto px32 = [](quint32 value) { return littleEndian(value, 4); };
+
+    QTest::newRow("24-bit, rows from the top")
+        << bmpFile({40, 2, -2, 24, 0, {}, {}, bmpRows({bgr(red) + bgr(green), bgr(blue) + bgr(white)})}) << 2
+        << QList<QRgb>{red, green, blue, white};
+    QTest::newRow("24-bit, rows from the bottom")
+        << bmpFile({40, 2, 2, 24, 0, {}, {}, bmpRows({bgr(red) + bgr(green), bgr(blue) + bgr(white)})}) << 2
+        << QList<QRgb>{blue, white, red, green};
+    QTest::newRow("32-bit bit fields in a 52-byte header, rows from the top")
+        << bmpFile({52,
+                    2,
+                    -2,
+                    32,
+                    3,
+                    {0xFF0000, 0xFF00, 0xFF},
+                    {},
+                    bmpRows({px32(0xFF0000) + px32(0xFF00), px32(0xFF) + px32(0x808080)})})
+        << 2 << QList<QRgb>{red, green, blue, qRgb(128, 128, 128)};
+    QTest::newRow("16-bit 5-6-5") << bmpFile(
+        {40,
+         4,
+         1,
+         16,
+         3,
+         {0xF800, 0x07E0, 0x001F},
+         {},
+         bmpRows({px16(0xF800) + px16(0x07E0) + px16(0x001F) + px16(32 << 5)})})
+                                  << 4 << QList<QRgb>{red, green, blue, qRgb(0, 130, 0)};
+    QTest::newRow("16-bit without compression: 5-5-5") << bmpFile(
+        {40, 4, 1, 16, 0, {}, {}, bmpRows({px16(0x7C00) + px16(0x03E0) + px16(0x001F) + px16(0x4210)})})
+                                                       << 4
+                                                       << QList<QRgb>{red, green, blue, qRgb(132, 132, 132)};
+    QTest::newRow("32-bit 10-10-10") << bmpFile(
+        {40,
+         4,
+         1,
+         32,
+         3,
+         {0x3FF00000, 0x000FFC00, 0x000003FF},
+         {},
+         bmpRows(
+             {px32(0x3FF00000) + px32(0x000FFC00) + px32(0x000003FF) + px32(512 << 20 | 512 << 10 | 512)})})
+                                     << 4 << QList<QRgb>{red, green, blue, qRgb(128, 128, 128)};
+    QTest::newRow("16-bit with odd fields 3-3-2 and bits unused")
+        << bmpFile({40,
+                    4,
+                    1,
+                    16,
+                    3,
+                    {0xE0, 0x1C, 0x03},
+                    {},
+                    bmpRows({px16(0xE0) + px16(0x1C) + px16(0x03) + px16(3 << 5)})})
+        << 4 << QList<QRgb>{red, green, blue, qRgb(109, 0, 0)};
+    QTest::newRow("16-bit 4-4-4-4 with alpha in a 56-byte header")
+        << bmpFile({56,
+                    4,
+                    1,
+                    16,
+                    3,
+                    {0x0F00, 0x00F0, 0x000F, 0xF000},
+                    {},
+                    bmpRows({px16(0xFF00) + px16(0x00F0) + px16(0xF00F) + px16(0x7F00)})})
+        << 4 << QList<QRgb>{red, white, blue, qRgb(255, 136, 136)};
+    QTest::newRow("32-bit alpha field that is 0 throughout: opaque")
+        << bmpFile({108,
+                    2,
+                    1,
+                    32,
+                    3,
+                    {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                    {},
+                    bmpRows({px32(0xFF0000) + px32(0xFF00)})})
+        << 2 << QList<QRgb>{red, green};
+    QTest::newRow("8-bit palette, OS/2 header of 64 bytes")
+        << bmpFile({64, 4, 1, 8, 0, {}, palette, bmpRows({QByteArray("\x01\x02\x03\x00", 4)})}) << 4
+        << QList<QRgb>{red, green, blue, black};
+    QTest::newRow("4-bit palette, OS/2 header of 12 bytes") << bmpFile(
+        {12, 4, 1, 4, 0, {}, palette + QList<QRgb>(12, white), bmpRows({QByteArray("\x12\x30", 2)})})
+                                                            << 4 << QList<QRgb>{red, green, blue, black};
+    // Bottom row: two red, end of line; a jump of 1 right and 1 up; one green,
+    // three given one by one (the third beyond the row), end of picture.
+    QTest::newRow("RLE8 with a jump and a short row")
+        << bmpFile(
+               {40,
+                4,
+                3,
+                8,
+                1,
+                {},
+                palette,
+                QByteArray("\x02\x01\x00\x00\x00\x02\x01\x01\x01\x02\x00\x03\x03\x01\x02\x00\x00\x01", 18)})
+        << 4 << QList<QRgb>{white, green, blue, red, white, white, white, white, red, red, white, white};
+    // Bottom row: three given one by one, one blue; then the end of the picture.
+    QTest::newRow("RLE4 ending before its last row")
+        << bmpFile({40, 4, 2, 4, 2, {}, palette, QByteArray("\x00\x03\x31\x20\x01\x30\x00\x00\x00\x01", 10)})
+        << 4 << QList<QRgb>{white, white, white, white, blue, red, green, blue};
+    QTest::newRow("RLE8 whose data runs out")
+        << bmpFile({40, 2, 2, 8, 1, {}, palette, QByteArray("\x02\x01", 2)}) << 2
+        << QList<QRgb>{white, white, red, red};
+}
+
+void TestPictureFile::bmpFilesDecodeAsBrowsersShowThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, width);
+    QFETCH(QList<QRgb>, expected);
+    const QString path = file(QStringLiteral("odd.bmp"), bytes);
+    const QSize size(width, int(expected.size()) / width);
+
+    PictureError error = PictureError::Unreadable;
+    const std::optional<PictureInfo> info = probePicture(path, PictureRoute::Loader, &error);
+    QCOMPARE(error, PictureError::None);
+    QVERIFY(info);
+    QCOMPARE(info->size, size);
+    QCOMPARE(info->format, QByteArray("bmp"));
+
+    const QImage image = decodePicture(path, PictureRoute::Loader, QSize(), &error);
+    QCOMPARE(error, PictureError::None);
+    QCOMPARE(image.size(), size);
+    for (int i = 0; i < expected.size(); ++i) {
+        const QColor actual = image.pixelColor(i % width, i / width);
+        QVERIFY2(within(actual, QColor(expected.at(i)), 1),
+                 qPrintable(QStringLiteral("pixel %1 is %2, not %3")
+                                .arg(i)
+                                .arg(actual.name(), QColor(expected.at(i)).name())));
+    }
+}
+
+void TestPictureFile::coloursComeOutInSrgb_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QColor>("first");  // top or left, upright
+    QTest::addColumn<QColor>("second"); // bottom or right
+    QTest::addColumn<int>("tolerance");
+
+    const QRgb orange = qRgb(220, 120, 40);
+    const QRgb teal = qRgb(40, 150, 140);
+    const QColorSpace p3(QColorSpace::DisplayP3);
+    const QColorSpace adobe(QColorSpace::AdobeRgb);
+    const QColorSpace gamma18(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, 1.8f);
+
+    QImage stored = halves(QSize(60, 40), QColor(orange), QColor(teal));
+    stored.setColorSpace(p3);
+    // Orientation 6: stored on its side, the left half comes out on top.
+    QTest::newRow("JPEG with a wide-gamut profile, turned a quarter")
+        << "p3.jpg" << encode(stored, "jpeg") << 6 << inSrgb(orange, p3) << inSrgb(teal, p3) << 3;
+    stored.setColorSpace(QColorSpace());
+    QTest::newRow("JPEG without a profile is sRGB")
+        << "plain.jpg" << encode(stored, "jpeg") << 6 << QColor(orange) << QColor(teal) << 3;
+
+    QImage clear(60, 40, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    QPainter(&clear).fillRect(30, 0, 30, 40, QColor(teal));
+    clear.setColorSpace(adobe);
+    QTest::newRow("PNG with transparency and a profile")
+        << "adobe.png" << encode(clear, "png") << 1 << QColor(Qt::white) << inSrgb(teal, adobe) << 1;
+
+    // A version 5 BMP header naming a profile embedded after the pixels.
+    QByteArray row;
+    for (int x = 0; x < 60; ++x)
+        row += bgr(x < 30 ? orange : teal);
+    QByteArray bmp = bmpFile({124, 60, 40, 24, 0, {}, {}, bmpRows(QList<QByteArray>(40, row))});
+    const QByteArray profile = adobe.iccProfile();
+    bmp.replace(14 + 56, 4, littleEndian(0x4D424544, 4)); // "MBED"
+    bmp.replace(14 + 112, 4, littleEndian(quint32(bmp.size() - 14), 4));
+    bmp.replace(14 + 116, 4, littleEndian(quint32(profile.size()), 4));
+    QTest::newRow("BMP with an embedded profile")
+        << "adobe.bmp" << bmp + profile << 1 << inSrgb(orange, adobe) << inSrgb(teal, adobe) << 1;
+
+    const auto halvesOf = [&](QRgb left, QRgb right) {
+        return [=](int x, int) {
+            const QRgb c = x < 30 ? left : right;
+            return QList<quint16>{quint16(qRed(c) * 257), quint16(qGreen(c) * 257), quint16(qBlue(c) * 257)};
+        };
+    };
+    QImage plain = halves(QSize(60, 40), QColor(orange), QColor(teal));
+    QByteArray withGamma = encode(plain, "png");
+    withGamma.insert(8 + 25, gammaChunk(1 / 1.8)); // after the header chunk
+    QTest::newRow("PNG with a gamma")
+        << "gamma.png" << withGamma << 1 << inSrgb(orange, gamma18) << inSrgb(teal, gamma18) << 1;
+    QTest::newRow("16-bit PNG with a transparent colour and a gamma")
+        << "gamma16.png" << png16(QSize(60, 40), 2, halvesOf(orange, teal), {1, 2, 3}, gammaChunk(1 / 1.8))
+        << 1 << inSrgb(orange, gamma18) << inSrgb(teal, gamma18) << 1;
+}
+
+void TestPictureFile::coloursComeOutInSrgb()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, orientation);
+    QFETCH(QColor, first);
+    QFETCH(QColor, second);
+    QFETCH(int, tolerance);
+    const QString path = file(name, bytes);
+    if (orientation != 1)
+        setOrientation(path, orientation);
+
+    for (const QSize bound : {QSize(), QSize(30, 30)}) {
+        const QImage image = decodePicture(path, PictureRoute::Loader, bound);
+        QVERIFY(!image.isNull());
+        const bool turned = orientation >= 5;
+        QCOMPARE(image.width() < image.height(), turned);
+        const QPoint firstAt = turned ? QPoint(image.width() / 2, image.height() / 5)
+                                      : QPoint(image.width() / 5, image.height() / 2);
+        const QPoint secondAt = turned ? QPoint(image.width() / 2, image.height() * 4 / 5)
+                                       : QPoint(image.width() * 4 / 5, image.height() / 2);
+        QVERIFY2(within(image.pixelColor(firstAt), first, tolerance),
+                 qPrintable(image.pixelColor(firstAt).name() + " for " + first.name()));
+        QVERIFY2(within(image.pixelColor(secondAt), second, tolerance),
+                 qPrintable(image.pixelColor(secondAt).name() + " for " + second.name()));
+    }
 }
 
 void TestPictureFile::multiImageFilesGiveOnePicture_data()

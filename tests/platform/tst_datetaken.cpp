@@ -26,17 +26,25 @@ QByteArray jpeg()
     return bytes;
 }
 
-// Writes EXIF tags into a picture file; an empty value leaves the tag out.
-void writeExif(const QString &path, const QList<std::pair<const char *, QByteArray>> &tags)
+// Writes EXIF and XMP tags ("Exif.…", "Xmp.…") into a picture file; an empty
+// value leaves the tag out.
+void writeMetadata(const QString &path, const QList<std::pair<const char *, QByteArray>> &tags)
 {
     auto image = Exiv2::ImageFactory::open(path.toStdString());
     image->readMetadata();
     Exiv2::ExifData exif = image->exifData();
+    Exiv2::XmpData xmp = image->xmpData();
     exif["Exif.Image.Make"] = std::string("Rumika test camera");
-    for (const auto &[key, value] : tags)
-        if (!value.isEmpty())
+    for (const auto &[key, value] : tags) {
+        if (value.isEmpty())
+            continue;
+        if (QByteArray(key).startsWith("Xmp."))
+            xmp[key] = value.toStdString();
+        else
             exif[key] = value.toStdString();
+    }
     image->setExifData(exif);
+    image->setXmpData(xmp);
     image->writeMetadata();
 }
 
@@ -74,8 +82,8 @@ class TestDateTaken : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void recordedTimeComesBackAfterNineHours_data();
-    void recordedTimeComesBackAfterNineHours();
+    void recordedTimeComesBack_data();
+    void recordedTimeComesBack();
     void noDateGivesNothing_data();
     void noDateGivesNothing();
     void formatsInTheGeneralDateForm();
@@ -84,64 +92,85 @@ private:
     rumika::test::TestHome m_home;
 };
 
-void TestDateTaken::recordedTimeComesBackAfterNineHours_data()
+void TestDateTaken::recordedTimeComesBack_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QByteArray>("original");
     QTest::addColumn<QByteArray>("digitized");
-    QTest::addColumn<QString>("shellValue");
+    QTest::addColumn<QByteArray>("xmpOriginal");
+    QTest::addColumn<QByteArray>("xmpCreated");
     QTest::addColumn<QString>("comment");
 
-    // The shell's value 20:00 on the last day of the year becomes 05:00 on the
-    // first day of the next year; that shell value belongs to a photo taken then.
-    QTest::newRow("year end") << QByteArray() << QByteArray("2024:01:01 05:00:00") << QByteArray()
-                              << "2023/12/31 20:00:00"
+    const QByteArray none;
+    QTest::newRow("year end") << none << QByteArray("2024:01:01 05:00:00") << none << none << none
                               << "2024/01/01 5:00:00";
     QTest::newRow("taken on new year's eve")
-        << QByteArray() << QByteArray("2023:12:31 20:00:00") << QByteArray() << "2023/12/31 11:00:00"
-        << "2023/12/31 20:00:00";
+        << none << QByteArray("2023:12:31 20:00:00") << none << none << none << "2023/12/31 20:00:00";
     QTest::newRow("year end in New York")
-        << QByteArray("America/New_York") << QByteArray("2024:01:01 05:00:00") << QByteArray()
-        << "2023/12/31 20:00:00"
+        << QByteArray("America/New_York") << QByteArray("2024:01:01 05:00:00") << none << none << none
         << "2024/01/01 5:00:00";
     QTest::newRow("year end in Tokyo") << QByteArray("Asia/Tokyo") << QByteArray("2024:01:01 05:00:00")
-                                       << QByteArray() << "2023/12/31 20:00:00"
-                                       << "2024/01/01 5:00:00";
-    // 02:30 on that day does not exist in New York; the recorded time must
-    // still come back as it was written.
-    QTest::newRow("inside New York's spring-forward gap")
-        << QByteArray("America/New_York") << QByteArray("2024:03:10 11:30:00") << QByteArray()
-        << "2024/03/10 2:30:00"
+                                       << none << none << none << "2024/01/01 5:00:00";
+    QTest::newRow("the day New York's clocks spring forward")
+        << QByteArray("America/New_York") << QByteArray("2024:03:10 11:30:00") << none << none << none
         << "2024/03/10 11:30:00";
+    // 02:30 on that day does not exist on a New York clock; the recorded time
+    // must still come back as it was written.
+    QTest::newRow("inside New York's spring-forward gap")
+        << QByteArray("America/New_York") << QByteArray("2024:03:10 02:30:00") << none << none << none
+        << "2024/03/10 2:30:00";
     QTest::newRow("only the digitized date")
-        << QByteArray() << QByteArray() << QByteArray("2019:07:04 09:08:07") << "2019/07/04 0:08:07"
-        << "2019/07/04 9:08:07";
-    QTest::newRow("original wins over digitized") << QByteArray() << QByteArray("2020:02:29 12:00:00")
-                                                  << QByteArray("2021:01:01 00:00:00") << "2020/02/29 3:00:00"
-                                                  << "2020/02/29 12:00:00";
+        << none << none << QByteArray("2019:07:04 09:08:07") << none << none << "2019/07/04 9:08:07";
+    QTest::newRow("original wins over digitized")
+        << none << QByteArray("2020:02:29 12:00:00") << QByteArray("2021:01:01 00:00:00") << none << none
+        << "2020/02/29 12:00:00";
     QTest::newRow("camera without a clock: zeros, then digitized")
-        << QByteArray() << QByteArray("0000:00:00 00:00:00") << QByteArray("2019:07:04 09:08:07")
-        << "2019/07/04 0:08:07"
+        << none << QByteArray("0000:00:00 00:00:00") << QByteArray("2019:07:04 09:08:07") << none << none
         << "2019/07/04 9:08:07";
+
+    // XMP, after both EXIF dates: the time as written, whatever zone it names.
+    QTest::newRow("XMP original with its zone")
+        << none << none << none << QByteArray("2024-05-03T14:22:10+09:00") << none << "2024/05/03 14:22:10";
+    QTest::newRow("XMP original in UTC, read in New York")
+        << QByteArray("America/New_York") << none << none << QByteArray("2024-05-03T23:59:59Z") << none
+        << "2024/05/03 23:59:59";
+    QTest::newRow("XMP created, without seconds or zone")
+        << none << none << none << none << QByteArray("2021-11-30T07:05") << "2021/11/30 7:05:00";
+    QTest::newRow("XMP created, fraction of a second and a western zone")
+        << none << none << none << none << QByteArray("2022-06-01T18:30:45.25-05:00")
+        << "2022/06/01 18:30:45";
+    QTest::newRow("XMP original wins over XMP created")
+        << none << none << none << QByteArray("2024-05-03T14:22:10+09:00")
+        << QByteArray("2025-01-01T00:00:00") << "2024/05/03 14:22:10";
+    QTest::newRow("EXIF digitized wins over XMP original")
+        << none << none << QByteArray("2019:07:04 09:08:07") << QByteArray("2024-05-03T14:22:10+09:00")
+        << none << "2019/07/04 9:08:07";
+    QTest::newRow("XMP date alone names no time: XMP created")
+        << none << none << none << QByteArray("2024-05-03") << QByteArray("2024-05-04T08:00:00+09:00")
+        << "2024/05/04 8:00:00";
 }
 
-void TestDateTaken::recordedTimeComesBackAfterNineHours()
+void TestDateTaken::recordedTimeComesBack()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QByteArray, original);
     QFETCH(QByteArray, digitized);
-    QFETCH(QString, shellValue);
+    QFETCH(QByteArray, xmpOriginal);
+    QFETCH(QByteArray, xmpCreated);
     QFETCH(QString, comment);
 
     const QString path = m_home.file(QStringLiteral("写真.jpg"));
     rumika::test::writeFile(path, jpeg());
-    writeExif(path, {{"Exif.Photo.DateTimeOriginal", original}, {"Exif.Photo.DateTimeDigitized", digitized}});
+    writeMetadata(path,
+                  {{"Exif.Photo.DateTimeOriginal", original},
+                   {"Exif.Photo.DateTimeDigitized", digitized},
+                   {"Xmp.exif.DateTimeOriginal", xmpOriginal},
+                   {"Xmp.xmp.CreateDate", xmpCreated}});
 
     const TimeZone timeZone(zone);
-    const std::optional<QDateTime> taken = shellDateTaken(path);
+    const std::optional<QDateTime> taken = dateTaken(path);
     QVERIFY(taken);
-    QCOMPARE(formatDateTime(*taken), shellValue);
-    QCOMPARE(formatDateTime(taken->addSecs(9 * 3600)), comment);
+    QCOMPARE(formatDateTime(*taken), comment);
 }
 
 void TestDateTaken::noDateGivesNothing_data()
@@ -155,6 +184,8 @@ void TestDateTaken::noDateGivesNothing_data()
     QTest::newRow("not a picture") << QByteArray("just some text\r\n") << QByteArray();
     QTest::newRow("empty file") << QByteArray() << QByteArray();
     QTest::newRow("JPEG cut short") << jpeg().left(40) << QByteArray();
+    QTest::newRow("XMP date without a time") << jpeg() << QByteArray("xmp:2024-05-03");
+    QTest::newRow("XMP date that is no date") << jpeg() << QByteArray("xmp:2024-13-45T25:00:00");
 }
 
 void TestDateTaken::noDateGivesNothing()
@@ -165,11 +196,13 @@ void TestDateTaken::noDateGivesNothing()
     const QString path = m_home.file(QStringLiteral("nodate.jpg"));
     rumika::test::writeFile(path, bytes);
     if (original == "-")
-        writeExif(path, {});
+        writeMetadata(path, {});
+    else if (original.startsWith("xmp:"))
+        writeMetadata(path, {{"Xmp.xmp.CreateDate", original.mid(4)}});
     else if (!original.isEmpty())
-        writeExif(path, {{"Exif.Photo.DateTimeOriginal", original}});
-    QVERIFY(!shellDateTaken(path));
-    QVERIFY(!shellDateTaken(m_home.file(QStringLiteral("missing.jpg"))));
+        writeMetadata(path, {{"Exif.Photo.DateTimeOriginal", original}});
+    QVERIFY(!dateTaken(path));
+    QVERIFY(!dateTaken(m_home.file(QStringLiteral("missing.jpg"))));
 }
 
 void TestDateTaken::formatsInTheGeneralDateForm()

@@ -113,16 +113,19 @@ QByteArray jpegClaiming(QByteArray jpeg, QSize claimed)
     qFatal("no frame header in the JPEG");
 }
 
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), bytes.data());
+    const QByteArray body = type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(body), crc.data());
+    return bytes + body + crc;
+}
+
 QByteArray palettePng(QSize size, int bitDepth, const QList<QRgb> &palette, const PaletteIndexAt &indexAt)
 {
-    const auto chunk = [](const char *type, const QByteArray &data) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian<quint32>(quint32(data.size()), bytes.data());
-        const QByteArray body = type + data;
-        QByteArray crc(4, '\0');
-        qToBigEndian<quint32>(crc32(body), crc.data());
-        return bytes + body + crc;
-    };
+    const auto chunk = pngChunk;
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(quint32(size.width()), header.data());
     qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);

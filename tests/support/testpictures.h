@@ -39,6 +39,10 @@ using PaletteIndexAt = std::function<int(int x, int y)>;
 QByteArray palettePng(QSize size, int bitDepth, const QList<QRgb> &palette, const PaletteIndexAt &indexAt);
 QByteArray paletteBmp(QSize size, int bitDepth, const QList<QRgb> &palette, const PaletteIndexAt &indexAt);
 
+// One PNG chunk: length, type, data and checksum, for PNG files put together by
+// hand.
+QByteArray pngChunk(const char *type, const QByteArray &data);
+
 // A JPEG of camera size with some detail, written once per test run.
 QString largeJpeg(const QString &folder, QSize size);
 
