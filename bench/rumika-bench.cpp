@@ -27,6 +27,7 @@
 #include "recordinglauncher.h"
 #include "scriptedprompts.h"
 #include "findwidget.h"
+#include "album/albumeditor.h"
 #include "album/album.h"
 #include "album/albumfile.h"
 #include "album/albumstore.h"
@@ -407,9 +408,11 @@ Row Bench::row(const QString &scenario, const std::vector<double> &program, cons
 // AlbumName: the starting point of load, save, export and print.
 void Bench::fillAlbum()
 {
-    SlotActions &actions = m_bench->window().slotActions();
+    // Straight through the album's owner, as the window's drops go.
+    AlbumEditor &editor = m_bench->window().editor();
     for (int s = 0; s < PhotoCount; ++s) {
-        if (!actions.importFile(s, photoPath(m_photos, s + 1), true))
+        if (editor.importPicture(s, photoPath(m_photos, s + 1), ImportComment::DateTaken).outcome
+            != ImportReport::Outcome::Imported)
             note(QStringLiteral("  ! photo %1 could not be imported").arg(s + 1));
     }
     m_bench->album().setName(AlbumName);

@@ -1,6 +1,7 @@
 #include "album/albumstore.h"
 
 #include "album/album.h"
+#include "album/albumeditor.h"
 #include "album/albumfile.h"
 #include "album/workfiles.h"
 #include "pictures/picturefile.h"
@@ -436,6 +437,8 @@ LoadReport AlbumStore::load()
     decodeInBackground(order, name);
 
     album.setEdited(false);
+    if (m_context.editor)
+        m_context.editor->startNewHistory();
     report.damaged = damaged;
     return report;
 }

@@ -11,6 +11,7 @@
 namespace rumika {
 
 class Album;
+class AlbumEditor;
 template <typename Result> class BatchRunner;
 
 // The name check of a save: a name holding any of \ / : , ; * ? < > | or a
@@ -56,6 +57,8 @@ public:
     struct Context
     {
         Album *album = nullptr;
+        // The album's owner, whose history an opened album starts anew.
+        AlbumEditor *editor = nullptr;
         QString dataFolder; // with a trailing separator
         QString workFolder; // where the work pictures are
         bool fixedAlbumMode = false;

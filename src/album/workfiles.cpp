@@ -37,7 +37,9 @@ void clearWorkFiles(const QString &workFolder)
     }
     // A copy into a work picture that a failing disk kept from taking its place,
     // and from being removed: "007.XXXXXX".
-    static const QRegularExpression leftover(QStringLiteral("^0[0-2][0-9]\\.[A-Za-z0-9]{6}$"));
+    // The pictures the history kept for undo and redo, "undo-…".
+    static const QRegularExpression leftover(
+        QStringLiteral("^(0[0-2][0-9]\\.[A-Za-z0-9]{6}|undo-[0-9a-f]+-[0-9a-f]+)$"));
     const QStringList files = QDir(workFolder).entryList(QDir::Files | QDir::Hidden);
     for (const QString &file : files) {
         if (leftover.match(file).hasMatch())

@@ -2,6 +2,7 @@
 
 #include "app/noticebar.h"
 #include "app/albumpanel.h"
+#include "album/albumeditor.h"
 #include "album/albumstore.h"
 #include "album/picturewatch.h"
 #include "album/recovery.h"
@@ -48,7 +49,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QScrollBar>
 #include <QTimer>
@@ -97,6 +100,38 @@ void setBackground(QWidget *w, const QColor &colour)
     w->setPalette(p);
 }
 
+// Keeps Ctrl+Z and Ctrl+Y from the text boxes of a window, which would take
+// them for their own undo: left unclaimed, the keys reach the window's
+// shortcuts for the album's history.
+class HistoryKeys : public QObject
+{
+public:
+    explicit HistoryKeys(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *box = qobject_cast<QWidget *>(watched);
+        const bool historyKey = key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+            || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y)
+            || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+        if (!historyKey || !box || !(box == m_window || m_window->isAncestorOf(box)))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 } // namespace
 
 MainWindow::MainWindow(const Environment &environment, QWidget *parent)
@@ -131,6 +166,8 @@ void MainWindow::startUp()
     m_workLock = std::make_unique<WorkFolderLock>(m_folders.workFolder);
     m_folders.pictureFolder = m_workLock->pictureFolder();
     m_workLock->keepFolderIfHolding(RecoveryFileName);
+    m_editor = std::make_unique<AlbumEditor>(m_album, m_folders.pictureFolder);
+    m_editor->setDevicePixelRatio(devicePixelRatioF());
     m_album.setEdited(false);
     // Before anything else: what the last run could not say at its end (why
     // its save failed), then an album whose edits outlived an end that was not
@@ -184,6 +221,7 @@ void MainWindow::startUp()
         restoreRecoveryCopy(*recovered);
     setupRecoveryCopy();
     setupPictureWatch();
+    setupHistory();
 
     // Keys typed before the user clicks into a box go nowhere, rather than into
     // the first page title that the tab order would give the focus to.
@@ -279,7 +317,7 @@ void MainWindow::setupSheets()
         sheet->hide();
         sheet->setObjectName(QStringLiteral("sheet%1").arg(p));
         connect(sheet->titleBox(), &QLineEdit::textChanged, &m_album,
-                [this, p](const QString &text) { m_album.setPageTitle(p, text); });
+                [this, p](const QString &text) { m_editor->typePageTitle(p, text); });
         connect(&m_album, &Album::pageTitleChanged, sheet, [this, p, sheet](int page) {
             if (page == p && sheet->titleBox()->text() != m_album.pageTitle(p))
                 sheet->titleBox()->setText(m_album.pageTitle(p));
@@ -309,7 +347,7 @@ void MainWindow::bindSlot(int slot)
     CommentBox *comment = sheet->commentBox(k);
 
     connect(title, &QLineEdit::textChanged, &m_album,
-            [this, slot](const QString &text) { m_album.setSlotTitle(slot, text); });
+            [this, slot](const QString &text) { m_editor->typeSlotTitle(slot, text); });
     connect(&m_album, &Album::slotTitleChanged, title, [this, slot, title](int s) {
         if (s == slot && title->text() != m_album.slotTitle(slot)) {
             title->setText(m_album.slotTitle(slot));
@@ -318,7 +356,7 @@ void MainWindow::bindSlot(int slot)
         }
     });
     connect(comment, &QPlainTextEdit::textChanged, &m_album,
-            [this, slot, comment] { m_album.setComment(slot, comment->toPlainText()); });
+            [this, slot, comment] { m_editor->typeComment(slot, comment->toPlainText()); });
     connect(&m_album, &Album::commentChanged, comment, [this, slot, comment](int s) {
         if (s == slot && comment->toPlainText() != m_album.comment(slot))
             comment->setPlainText(m_album.comment(slot));
@@ -364,6 +402,7 @@ void MainWindow::setupSlotActions()
 {
     SlotActions::Context context;
     context.album = &m_album;
+    context.editor = m_editor.get();
     context.prompts = m_environment.prompts;
     context.launcher = m_environment.launcher;
     context.window = this;
@@ -445,6 +484,7 @@ void MainWindow::setupAlbumPanel()
 {
     AlbumStore::Context context;
     context.album = &m_album;
+    context.editor = m_editor.get();
     context.dataFolder = m_folders.dataFolder;
     context.workFolder = m_folders.pictureFolder;
     context.fixedAlbumMode = fixedAlbumMode();
@@ -574,17 +614,11 @@ void MainWindow::newAlbum()
          PromptButtons::YesNo, PromptAnswer::Yes, QStringLiteral("新規作成")});
     if (answer != PromptAnswer::Yes)
         return;
-    clearWorkFiles(m_folders.pictureFolder);
     for (int p = 0; p < PageCount; ++p) {
         parkFocusOutside(m_sheets.at(p));
         m_sheets.at(p)->hide();
-        for (int k = 0; k < SlotsPerPage; ++k) {
-            const int s = slotOf(p, k);
-            m_album.clearPicture(s);
-            m_album.setSlotTitle(s, QString());
-            m_album.setComment(s, QString());
-        }
     }
+    m_editor->newAlbum();
     m_currentPage = 0;
     m_hScroll->setValue(0);
     layoutPages();
@@ -629,6 +663,29 @@ void MainWindow::setupWindowMessages()
         setSendCaption(QStringLiteral("SEND"));
     });
     m_messages->listen();
+}
+
+void MainWindow::setupHistory()
+{
+    // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) take back and do again the album's
+    // last change wherever the focus is in the window. The text boxes' own
+    // undo would compete with it: their keys come here instead (eventFilter).
+    const auto add = [this](const QKeySequence &keys, void (AlbumEditor::*step)()) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, m_editor.get(), [this, step] {
+            m_store->waitForCopies();
+            (m_editor.get()->*step)();
+        });
+    };
+    add(QKeySequence::Undo, &AlbumEditor::undo);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Y), &AlbumEditor::redo);
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AlbumEditor::redo);
+    for (CommentBox *box : findChildren<CommentBox *>())
+        box->setUndoRedoEnabled(false);
+    qApp->installEventFilter(new HistoryKeys(this));
+    // Typing in one box is one step until the focus leaves it.
+    connect(qApp, &QApplication::focusChanged, m_editor.get(), &AlbumEditor::endTyping);
 }
 
 void MainWindow::setupPictureWatch()
@@ -751,9 +808,9 @@ void MainWindow::fillFontLists()
     m_album.setFontName(m_fontList->currentText());
     applyAlbumFont();
 
-    connect(m_fontList, &QComboBox::currentTextChanged, &m_album, &Album::setFontName);
-    connect(m_fontSizeList, &QComboBox::currentTextChanged, &m_album,
-            [this](const QString &text) { m_album.setFontSize(text.toInt()); });
+    connect(m_fontList, &QComboBox::currentTextChanged, m_editor.get(), &AlbumEditor::setFontName);
+    connect(m_fontSizeList, &QComboBox::currentTextChanged, m_editor.get(),
+            [this](const QString &text) { m_editor->setFontSize(text.toInt()); });
 }
 
 int MainWindow::fontEntry(const QString &name) const
@@ -1054,6 +1111,7 @@ void MainWindow::restoreRecoveryCopy(const RecoveryCopy &copy)
             m_album.setUnreadablePicture(slot, pictureKindName(path));
     }
     m_album.setEdited(true);
+    m_editor->startNewHistory();
 }
 
 void MainWindow::setupRecoveryCopy()

@@ -21,6 +21,7 @@ class QTimer;
 namespace rumika {
 
 enum class Command;
+class AlbumEditor;
 class AlbumPanel;
 class AlbumStore;
 class ExportDialog;
@@ -63,6 +64,8 @@ public:
     ~MainWindow() override;
 
     Album &album() { return m_album; }
+    // The album's owner: every change of the user's goes through it.
+    AlbumEditor &editor() { return *m_editor; }
     const Folders &folders() const { return m_folders; }
     bool fixedAlbumMode() const { return !m_environment.albumNameArgument.isEmpty(); }
     QString caption() const { return windowTitle(); }
@@ -145,6 +148,7 @@ private:
     void setupWindowMessages();
     void setupNoticeBar();
     void setupPictureWatch();
+    void setupHistory();
     void reloadSlotPicture(int slot);
     void placeParts();
     void print();
@@ -162,6 +166,7 @@ private:
     Folders m_folders;
     std::unique_ptr<WorkFolderLock> m_workLock;
     Album m_album;
+    std::unique_ptr<AlbumEditor> m_editor;
     int m_currentPage = 0;
     QRectF m_savedCommentGeometry; // the focused comment box before it grew
 

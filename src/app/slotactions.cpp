@@ -7,7 +7,6 @@
 #include "pictures/picturefile.h"
 #include "app/slotframe.h"
 #include "pictures/slotpictureloader.h"
-#include "platform/datetaken.h"
 #include "platform/files.h"
 #include "platform/launcher.h"
 #include "platform/prompts.h"
@@ -30,19 +29,6 @@ namespace rumika {
 const QString SlotActions::PictureFilter = QStringLiteral(
     "ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico) (*.[bB][mM][pP] *.[jJ][pP][gG] *.[jJ][pP][eE][gG] "
     "*.[jJ][pP][eE] *.[gG][iI][fF] *.[pP][nN][gG] *.[iI][cC][oO])");
-
-QString dateTakenText(const QString &path)
-{
-    const std::optional<QDateTime> taken = dateTaken(path);
-    if (!taken)
-        return QString();
-    return formatDateTime(*taken);
-}
-
-QString fileDateText(const QString &path)
-{
-    return formatDateTime(QFileInfo(path).lastModified());
-}
 
 SlotActions::SlotActions(const Context &context, QObject *parent)
     : QObject(parent)
@@ -79,46 +65,27 @@ void SlotActions::importDroppedFile(int slot, const QMimeData *data)
         if (!urls.isEmpty() && urls.first().isLocalFile())
             path = urls.first().toLocalFile();
     }
-    if (path.isEmpty()) {
-        tellImportFailed();
-        m_context.album->clearPicture(slot);
-        return;
-    }
-    importFile(slot, path, true);
+    importFile(slot, path, ImportComment::DateTaken);
 }
 
-bool SlotActions::importFile(int slot, const QString &path, bool dateTaken)
+bool SlotActions::importFile(int slot, const QString &path, ImportComment comment)
 {
-    Album &album = *m_context.album;
-    const qreal dpr = m_context.window ? m_context.window->devicePixelRatioF() : 1.0;
-    PictureError error = PictureError::None;
-    const std::optional<SlotPictureData> picture =
-        loadSlotPicture(path, routeForName(QFileInfo(path).fileName()), dpr, &error);
-    if (!picture) {
-        // The slot is left without a picture, whatever it showed before; its title
-        // and comment stay.
-        if (error == PictureError::TooLarge)
-            tell(TooLargeText);
-        else
-            tellImportFailed();
-        album.clearPicture(slot);
+    switch (m_context.editor->importPicture(slot, path, comment).outcome) {
+    case ImportReport::Outcome::Imported:
+        return true;
+    case ImportReport::Outcome::TooLarge:
+        tell(TooLargeText);
         return false;
-    }
-    if (!copyFileReplacing(path, workPicturePath(m_context.workFolder, slot))) {
-        // The picture is fine but the work folder took no copy of it (a full or
-        // failing disk): the slot keeps what it had, which the copy left as it was.
+    case ImportReport::Outcome::Unreadable:
+        tellImportFailed();
+        return false;
+    case ImportReport::Outcome::NotCopied:
         tell(QStringLiteral("画像を作業フォルダ %1 にコピーできませんでした。\n"
                             "空き容量を確かめて下さい。")
                  .arg(QDir::toNativeSeparators(m_context.workFolder)));
         return false;
     }
-    QString comment = dateTaken ? dateTakenText(path) : QString();
-    if (comment.isEmpty())
-        comment = fileDateText(path);
-    album.setComment(slot, comment);
-    album.setPicture(slot, picture->image, picture->naturalSize);
-    album.setEdited(true);
-    return true;
+    return false;
 }
 
 void SlotActions::workPicturesReady()
@@ -131,35 +98,13 @@ void SlotActions::swapSlots(int target)
 {
     workPicturesReady();
     const int source = m_currentSlot;
-    Album &album = *m_context.album;
-    if (target == source || !album.hasPicture(source))
+    if (target == source || !m_context.album->hasPicture(source))
         return;
-    const QString work = m_context.workFolder;
-    const QString sourceFile = workPicturePath(work, source);
-    const QString targetFile = workPicturePath(work, target);
-    const QString temporary = swapTemporaryPath(work, target);
-    const QString failure = QStringLiteral("画像を移動できませんでした。\n"
-                                           "作業フォルダ %1 のファイルを確認して下さい。")
-                                .arg(QDir::toNativeSeparators(work));
-
-    // The two work pictures change names in one step, so whatever fails no
-    // picture is ever lost and the slots stay as they were.
-    if (album.hasPicture(target)) {
-        if (!exchangeFiles(sourceFile, targetFile, temporary)) {
-            tell(failure);
-            return;
-        }
-    } else {
-        if (QFile::exists(targetFile) && !QFile::remove(targetFile)) {
-            tell(failure);
-            return;
-        }
-        if (!QFile::rename(sourceFile, targetFile)) {
-            tell(failure);
-            return;
-        }
+    if (!m_context.editor->exchangeSlots(source, target)) {
+        tell(QStringLiteral("画像を移動できませんでした。\n"
+                            "作業フォルダ %1 のファイルを確認して下さい。")
+                 .arg(QDir::toNativeSeparators(m_context.workFolder)));
     }
-    album.swapSlots(source, target);
 }
 
 void SlotActions::openMenu(const QPoint &globalPos)
@@ -190,7 +135,7 @@ void SlotActions::loadFromDialog(int slot)
     const QString path = m_context.prompts->openFileName(QString(), QString(), PictureFilter);
     if (path.isEmpty())
         return;
-    importFile(slot, path, false);
+    importFile(slot, path, ImportComment::FileDate);
 }
 
 void SlotActions::deletePicture(int slot)
@@ -200,8 +145,7 @@ void SlotActions::deletePicture(int slot)
                                 PromptButtons::YesNo, PromptAnswer::Yes, QStringLiteral("削除")});
     if (answer != PromptAnswer::Yes)
         return;
-    m_context.album->clearPicture(slot);
-    m_context.album->setEdited(true);
+    m_context.editor->deletePicture(slot);
 }
 
 void SlotActions::showFullScreen(int slot)

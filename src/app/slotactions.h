@@ -1,5 +1,7 @@
 #pragma once
 
+#include "album/albumeditor.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -17,7 +19,8 @@ class Prompts;
 
 // What the user does to slots with the mouse: dropping files, moving pictures
 // between slots, and the slot menu's commands (load, delete, full screen, hand
-// off). Each command changes the album and the slot's work picture together.
+// off). What belongs to the window is here: menus, drags, questions and
+// messages; the changes themselves go through the album's owner.
 class SlotActions : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,8 @@ public:
     struct Context
     {
         Album *album = nullptr;
+        // The album's owner, through which every change goes.
+        AlbumEditor *editor = nullptr;
         Prompts *prompts = nullptr;
         Launcher *launcher = nullptr;
         QWidget *window = nullptr; // parent of menus and views
@@ -47,7 +52,7 @@ public:
     void importDroppedFile(int slot, const QMimeData *data);
     // Imports a file into the slot; the comment takes the date taken (dropped
     // files) or the file's date (menu). False when the file could not be read.
-    bool importFile(int slot, const QString &path, bool dateTaken);
+    bool importFile(int slot, const QString &path, ImportComment comment);
     // Exchanges the contents of the current slot and the target, files included.
     void swapSlots(int target);
 
@@ -70,11 +75,5 @@ private:
     Context m_context;
     int m_currentSlot = 0;
 };
-
-// The text the comment of a dropped photo gets: the time the camera recorded,
-// or "" when the file has none.
-QString dateTakenText(const QString &path);
-// A file's last-modified date and time as comment text.
-QString fileDateText(const QString &path);
 
 } // namespace rumika

@@ -148,7 +148,8 @@ private Q_SLOTS:
         const qreal dpr = frame->devicePixelRatioF();
         if (dpr != 2.0)
             QSKIP("the doubled pixels of an enlarged picture show at scale 2 only");
-        const QImage shown = f.window().grab(QRect(frame->mapTo(&f.window(), QPoint(0, 0)), frame->size())).toImage();
+        const QImage shown =
+            f.window().grab(QRect(frame->mapTo(&f.window(), QPoint(0, 0)), frame->size())).toImage();
         int differingPairs = 0;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x + 1 < shown.width(); x += 2)

@@ -262,7 +262,9 @@ private Q_SLOTS:
                     QVERIFY2(readFile(work) == pictures[slot], qPrintable(where));
                 allShown = allShown && shown;
             }
-            QVERIFY2(allShown || loaded.damaged,
+            // Told at once, or (a copy made behind the window that failed) at
+            // the end of the opening.
+            QVERIFY2(allShown || loaded.damaged || !f.prompts().asked().isEmpty(),
                      qPrintable(where + QStringLiteral(": a picture lost unsaid")));
             QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a")), text);
             QCOMPARE(readFile(f.dataFolder() + QStringLiteral("a.files/000")), pictures[0]);
@@ -361,7 +363,11 @@ private Q_SLOTS:
             f.album().setSlotTitle(2, QStringLiteral("after"));
             keepRecoveryCopyNow(f);
             QCOMPARE(readRecoveryCopy(f.workFolder())->data.titles[2], QStringLiteral("after"));
-            const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
+            // The history's second names of pictures it may give back are no
+            // leftovers.
+            const QStringList files = QDir(f.workFolder())
+                                          .entryList(QDir::Files | QDir::Hidden)
+                                          .filter(QRegularExpression(QStringLiteral("^(?!undo-)")));
             // The work picture, its second name that the copy keeps, the copy.
             const QStringList expected{QStringLiteral("000"),
                                        readRecoveryCopy(f.workFolder())->keptPictures[0], RecoveryFileName,
@@ -545,7 +551,7 @@ private Q_SLOTS:
                 f.window().slotActions().setCurrentSlot(0);
                 f.window().slotActions().swapSlots(1);
             } else {
-                f.window().slotActions().importFile(0, green, true);
+                f.window().slotActions().importFile(0, green, ImportComment::DateTaken);
             }
             injector.disarm();
             if (injector.failed() == 0)
@@ -571,9 +577,11 @@ private Q_SLOTS:
             if (fault.persistent)
                 f.restart();
             const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);
+            // The history keeps second names of the pictures an undo may give back.
             for (const QString &file : files)
                 QVERIFY2(file == QStringLiteral("000") || file == QStringLiteral("001")
-                             || file == QStringLiteral("rumika.lock") || file == RecoveryFileName,
+                             || file == QStringLiteral("rumika.lock") || file == RecoveryFileName
+                             || file.startsWith(QStringLiteral("undo-")),
                          qPrintable(where + QStringLiteral(": left ") + file));
         });
         qInfo("%s: %ld failing calls tried, each left the slots whole", exchange ? "exchange" : "import",

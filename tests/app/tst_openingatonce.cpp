@@ -38,7 +38,7 @@ void saveFullAlbum(WindowFixture &f, const QString &name, int album = 0)
         const QString path = f.home().file(QStringLiteral("in/%1-%2.jpg").arg(name).arg(s));
         writePicture(path, twoColourImage(QSize(300, 200), slotColour(s, album), slotColour(s, album)),
                      "jpg");
-        f.window().slotActions().importFile(s, path, true);
+        f.window().slotActions().importFile(s, path, ImportComment::DateTaken);
     }
     f.album().setName(name);
     QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);

@@ -250,7 +250,7 @@ private Q_SLOTS:
         const QByteArray green = readFile(f.workFolder() + QStringLiteral("/001"));
         const QString blue = f.home().file(QStringLiteral("in/blue.png"));
         writePicture(blue, twoColourImage(QSize(40, 30), Qt::blue, Qt::blue), "png");
-        f.window().slotActions().importFile(0, blue, true);
+        f.window().slotActions().importFile(0, blue, ImportComment::DateTaken);
         f.window().slotActions().setCurrentSlot(1);
         f.window().slotActions().swapSlots(2);
         QVERIFY(!f.album().hasPicture(1));
