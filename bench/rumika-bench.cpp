@@ -31,6 +31,7 @@
 #include "album/album.h"
 #include "album/albumfile.h"
 #include "album/albumstore.h"
+#include "album/pictureloading.h"
 #include "album/workfiles.h"
 #include "app/mainwindow.h"
 #include "app/pagesheet.h"
@@ -497,12 +498,12 @@ void Bench::loadAlbum()
             clock.start();
             m_bench->window().store().load();
             const double opened = clock.nsecsElapsed() / 1e6;
-            m_bench->window().store().waitForPictures();
+            m_bench->window().store().loading().waitForPictures();
             m_bench->settle();
             const double all = clock.nsecsElapsed() / 1e6;
             QObject::disconnect(arrival);
             // An album opens a second time once its thumbnails are written.
-            m_bench->window().store().waitForPictures(true);
+            m_bench->window().store().loading().waitForPictures(PictureLoading::Wait::ThumbnailsToo);
             if (warm) {
                 again.push_back(all);
             } else {
@@ -927,7 +928,7 @@ int peakMemoryChild(const QString &photos)
 
     bench.album().setName(AlbumName);
     bench.window().store().load();
-    bench.window().store().waitForPictures();
+    bench.window().store().loading().waitForPictures();
     bench.settle();
     int shown = 0;
     for (int s = 0; s < PhotoCount; ++s)

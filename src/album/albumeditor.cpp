@@ -130,7 +130,7 @@ class TextStep : public QUndoCommand
 {
 public:
     TextStep(AlbumEditor &editor, TextField field, int index, QString before, QString after, bool mergeable)
-        : QUndoCommand(field == TextField::PageTitle ? QStringLiteral("ページの題の入力")
+        : QUndoCommand(field == TextField::PageTitle       ? QStringLiteral("ページの題の入力")
                            : field == TextField::SlotTitle ? QStringLiteral("写真の題の入力")
                                                            : QStringLiteral("コメントの入力"))
         , m_editor(editor)
@@ -355,7 +355,8 @@ ImportReport AlbumEditor::importPicture(int slot, const QString &path, ImportCom
         text = fileDateText(path);
     after.comment = text;
     endTyping();
-    m_history.push(new SlotStep(*this, slot, std::move(before), std::move(after), QStringLiteral("写真の読み込み")));
+    m_history.push(
+        new SlotStep(*this, slot, std::move(before), std::move(after), QStringLiteral("写真の読み込み")));
     m_album.setEdited(true);
     report.outcome = ImportReport::Outcome::Imported;
     return report;
@@ -372,7 +373,8 @@ void AlbumEditor::deletePicture(int slot)
     after.image = QImage();
     after.file = nullptr;
     endTyping();
-    m_history.push(new SlotStep(*this, slot, std::move(before), std::move(after), QStringLiteral("写真の削除")));
+    m_history.push(
+        new SlotStep(*this, slot, std::move(before), std::move(after), QStringLiteral("写真の削除")));
     m_album.setEdited(true);
 }
 
@@ -411,7 +413,8 @@ void AlbumEditor::typeSlotTitle(int slot, const QString &title)
 {
     if (m_album.slotTitle(slot) == title)
         return;
-    m_history.push(new TextStep(*this, TextField::SlotTitle, slot, m_album.slotTitle(slot), title, !m_typingEnded));
+    m_history.push(
+        new TextStep(*this, TextField::SlotTitle, slot, m_album.slotTitle(slot), title, !m_typingEnded));
     m_typingEnded = false;
 }
 
@@ -419,7 +422,8 @@ void AlbumEditor::typeComment(int slot, const QString &comment)
 {
     if (m_album.comment(slot) == comment)
         return;
-    m_history.push(new TextStep(*this, TextField::Comment, slot, m_album.comment(slot), comment, !m_typingEnded));
+    m_history.push(
+        new TextStep(*this, TextField::Comment, slot, m_album.comment(slot), comment, !m_typingEnded));
     m_typingEnded = false;
 }
 
@@ -427,7 +431,8 @@ void AlbumEditor::typePageTitle(int page, const QString &title)
 {
     if (m_album.pageTitle(page) == title)
         return;
-    m_history.push(new TextStep(*this, TextField::PageTitle, page, m_album.pageTitle(page), title, !m_typingEnded));
+    m_history.push(
+        new TextStep(*this, TextField::PageTitle, page, m_album.pageTitle(page), title, !m_typingEnded));
     m_typingEnded = false;
 }
 

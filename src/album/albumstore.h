@@ -3,7 +3,6 @@
 #include "album/albumfile.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -12,7 +11,7 @@ namespace rumika {
 
 class Album;
 class AlbumEditor;
-template <typename Result> class BatchRunner;
+class PictureLoading;
 
 // The name check of a save: a name holding any of \ / : , ; * ? < > | or a
 // double quote is turned whole into full-width characters (the backslash into
@@ -59,12 +58,11 @@ public:
         Album *album = nullptr;
         // The album's owner, whose history an opened album starts anew.
         AlbumEditor *editor = nullptr;
+        // Decodes an opened album's pictures behind the window.
+        PictureLoading *loading = nullptr;
         QString dataFolder; // with a trailing separator
         QString workFolder; // where the work pictures are
         bool fixedAlbumMode = false;
-        qreal devicePixelRatio = 1.0;
-        // The slots the window shows now, whose pictures a load decodes first.
-        std::function<QList<int>()> slotsInView;
     };
 
     explicit AlbumStore(const Context &context);
@@ -88,35 +86,14 @@ public:
     // Reads the album named like the album's name into the model. The text,
     // the work pictures and the slots' picture sizes (from the headers) are
     // there when it returns, so the album saves, prints and exports whole at
-    // once; each slot shows a frame of its picture's proportions until its
-    // pixels come. They are decoded at slot size in the background, the slots
-    // in view first. A new load, or the store's end,
-    // stops what is left. A picture that cannot be shown stays in its slot,
-    // marked as such (Album::setUnreadablePicture), and its stored file is
-    // never touched; those the header shows are in the report, those found
-    // while decoding are told to `picturesFailed` once at the end.
+    // once; the pixels follow behind the window (PictureLoading). A picture
+    // that cannot be shown stays in its slot, marked as such
+    // (Album::setUnreadablePicture), and its stored file is never touched;
+    // those the header shows are in the report, those found while decoding are
+    // told by the loading.
     LoadReport load();
-    // Whether pictures of the last load are still being decoded.
-    bool decodingPictures() const { return m_decoding != nullptr; }
-    // Whether the work pictures of the last load are still being copied from a
-    // data folder on another disk; what reads or moves work pictures (a save,
-    // an exchange, printing, the export) waits for them first.
-    bool copyingPictures() const { return m_decoding != nullptr && !m_copiesBehind.isEmpty(); }
-    void waitForCopies()
-    {
-        if (copyingPictures())
-            waitForPictures();
-    }
-    // Whether thumbnails made while decoding are still being written to the
-    // desktop's cache: that waits until every picture is in, and a new load
-    // lets it finish.
-    bool writingThumbnails() const { return m_writingThumbnails != nullptr; }
-    // Waits, with the windows painted, until the last load's pictures are in,
-    // and with `thumbnailsToo` until their thumbnails are written as well.
-    void waitForPictures(bool thumbnailsToo = false);
-    // Called once after a load's decoding ends with the slots whose picture
-    // could not be decoded (none: not called), and the album's name.
-    std::function<void(const QString &name, const QList<int> &slotNumbers)> picturesFailed;
+    // The pictures of the last load, for a caller that must wait for them.
+    PictureLoading &loading() { return *m_context.loading; }
     // Removes an album's text file, then its picture folder. False when the
     // text could not be removed: the album is then still there, whole. Pictures
     // that will not go are passed over (without its text they are no album).
@@ -131,20 +108,7 @@ public:
     void recoverInterruptedSave(const QString &name) const;
 
 private:
-    struct DecodedSlot;
-    struct ThumbnailToWrite;
-    void decodeInBackground(const QList<int> &slotNumbers, const QString &name);
-    void decodeWaitingSlots();
-    void writeThumbnailsInBackground(QList<ThumbnailToWrite> pending);
-
     Context m_context;
-    std::unique_ptr<BatchRunner<DecodedSlot>> m_decoding;
-    QList<ThumbnailToWrite> m_thumbnailsToWrite;
-    std::unique_ptr<BatchRunner<bool>> m_writingThumbnails;
-    QList<int> m_failedSlots;
-    QSet<int> m_copiesBehind; // slots whose work picture is copied behind
-    // Lets a call queued by the decoding notice that the store is gone.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace rumika

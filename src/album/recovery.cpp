@@ -11,9 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace rumika {
 
@@ -42,10 +39,8 @@ QString fileIn(const QString &folder)
 // the file's own while any name holds it.
 QString keptName(const QString &path)
 {
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return QString();
-    return KeptPrefix + QString::number(qulonglong(info.st_ino), 16);
+    const std::optional<FileIdentity> file = fileIdentity(path);
+    return file ? KeptPrefix + QString::number(file->inode, 16) : QString();
 }
 
 void removeKeptPictures(const QString &folder, const QStringList &keep)
@@ -73,10 +68,7 @@ bool writeRecoveryCopy(const QString &folder, const Album &album, const QDateTim
         const QString name = keptName(work);
         if (name.isEmpty())
             continue; // a picture the work folder lacks keeps nothing
-        if (!QFileInfo::exists(folder + u'/' + name)
-            && ::link(QFile::encodeName(work).constData(),
-                      QFile::encodeName(folder + u'/' + name).constData())
-                != 0)
+        if (!QFileInfo::exists(folder + u'/' + name) && !addSecondName(work, folder + u'/' + name))
             return false;
         kept.insert(QString::number(s), name);
         keptNames.append(name);
@@ -134,10 +126,9 @@ void takeRecoveredPictures(const RecoveryCopy &copy, const QString &workFolder)
         const QString kept = copy.folder + u'/' + copy.keptPictures[slot];
         const QString target = workPicturePath(workFolder, slot);
         if (!copy.keptPictures[slot].isEmpty() && QFileInfo::exists(kept))
-            std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData());
+            renameReplacing(kept, target);
         else if (copy.folder != workFolder)
-            std::rename(QFile::encodeName(workPicturePath(copy.folder, slot)).constData(),
-                        QFile::encodeName(target).constData());
+            renameReplacing(workPicturePath(copy.folder, slot), target);
     }
 }
 

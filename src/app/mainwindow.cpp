@@ -4,6 +4,7 @@
 #include "app/albumpanel.h"
 #include "album/albumeditor.h"
 #include "album/albumstore.h"
+#include "album/pictureloading.h"
 #include "album/picturewatch.h"
 #include "album/recovery.h"
 #include "album/workfiles.h"
@@ -12,6 +13,7 @@
 #include "app/windowmessages.h"
 #include "app/exportdialog.h"
 #include "app/pictureprogress.h"
+#include "app/recoverykeeper.h"
 #include "app/reportmessages.h"
 #include "html/htmlexport.h"
 #include "platform/files.h"
@@ -174,7 +176,16 @@ void MainWindow::startUp()
     // ordinary. Clearing the work pictures and the abandoned folders waits for
     // the answer, since the copy's pictures lie among them.
     showHeldMessages();
-    const std::optional<RecoveryCopy> recovered = takeRecoveryCopy();
+    RecoveryKeeper::Context keeping;
+    keeping.editor = m_editor.get();
+    keeping.pictureFolder = m_folders.pictureFolder;
+    keeping.workFolder = m_folders.workFolder;
+    keeping.lock = m_workLock.get();
+    keeping.prompts = &m_prompts;
+    keeping.fixedAlbumName = m_environment.albumNameArgument;
+    keeping.caption = MainCaption;
+    m_recovery = new RecoveryKeeper(keeping, this);
+    const std::optional<RecoveryCopy> recovered = m_recovery->offerCopies();
     m_workLock->removeAbandonedFolders(RecoveryFileName);
     if (!recovered)
         clearWorkFiles(m_folders.pictureFolder);
@@ -218,8 +229,8 @@ void MainWindow::startUp()
         }
     }
     if (recovered)
-        restoreRecoveryCopy(*recovered);
-    setupRecoveryCopy();
+        m_recovery->restore(*recovered);
+    m_recovery->startKeeping(*m_notices);
     setupPictureWatch();
     setupHistory();
 
@@ -411,8 +422,8 @@ void MainWindow::setupSlotActions()
     context.programFolder = m_folders.programFolder;
     context.caption = [this] { return caption(); };
     context.workPicturesReady = [this] {
-        if (m_store)
-            m_store->waitForCopies();
+        if (m_loading)
+            m_loading->waitForCopies();
     };
     m_slotActions = std::make_unique<SlotActions>(context);
     SlotActions *actions = m_slotActions.get();
@@ -482,15 +493,12 @@ void MainWindow::setupToolbar()
 
 void MainWindow::setupAlbumPanel()
 {
-    AlbumStore::Context context;
-    context.album = &m_album;
-    context.editor = m_editor.get();
-    context.dataFolder = m_folders.dataFolder;
-    context.workFolder = m_folders.pictureFolder;
-    context.fixedAlbumMode = fixedAlbumMode();
-    context.devicePixelRatio = devicePixelRatioF();
+    PictureLoading::Context pictures;
+    pictures.album = &m_album;
+    pictures.workFolder = m_folders.pictureFolder;
+    pictures.devicePixelRatio = devicePixelRatioF();
     // The page in the middle of the view and the two beside it.
-    context.slotsInView = [this] {
+    pictures.slotsInView = [this] {
         QList<int> slotNumbers;
         const int middle = m_hScroll ? m_hScroll->value() : 0;
         for (int page : {middle, middle - 1, middle + 1})
@@ -498,10 +506,19 @@ void MainWindow::setupAlbumPanel()
                 slotNumbers.append(page * SlotsPerPage + k);
         return slotNumbers;
     };
-    m_store = std::make_unique<AlbumStore>(context);
-    m_store->picturesFailed = [this](const QString &name, const QList<int> &slotNumbers) {
+    m_loading = std::make_unique<PictureLoading>(pictures);
+    m_loading->picturesFailed = [this](const QString &name, const QList<int> &slotNumbers) {
         tellPicturesFailed(*m_environment.prompts, name, slotNumbers);
     };
+
+    AlbumStore::Context context;
+    context.album = &m_album;
+    context.editor = m_editor.get();
+    context.loading = m_loading.get();
+    context.dataFolder = m_folders.dataFolder;
+    context.workFolder = m_folders.pictureFolder;
+    context.fixedAlbumMode = fixedAlbumMode();
+    m_store = std::make_unique<AlbumStore>(context);
 
     m_panel = new AlbumPanel(m_album, *m_store, *m_environment.prompts, m_folders.dataFolder, this);
     m_panel->move(0, 0);
@@ -630,7 +647,7 @@ void MainWindow::exportHtml()
         m_exportDialog = new ExportDialog(this);
         m_exportDialog->setWindowIcon(windowIcon());
     }
-    m_store->waitForCopies();
+    m_loading->waitForCopies();
     HtmlExport job(m_album, m_folders.pictureFolder, specialFolder(SpecialFolder::Desktop));
     // The dialog asks for the title and the file name; cancelling it ends here.
     if (m_exportDialog->ask() != ExportDialog::Outcome::Create)
@@ -674,7 +691,7 @@ void MainWindow::setupHistory()
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, m_editor.get(), [this, step] {
-            m_store->waitForCopies();
+            m_loading->waitForCopies();
             (m_editor.get()->*step)();
         });
     };
@@ -758,7 +775,7 @@ void MainWindow::print()
                                     PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
         return;
     }
-    m_store->waitForCopies();
+    m_loading->waitForCopies();
     // The print dialog is gone by now; the progress window shows the pages
     // being drawn, and the main window takes no input until it closes.
     PrintProgress progress(this);
@@ -1005,169 +1022,16 @@ bool MainWindow::runExit(bool userPresent)
         if (answer != PromptAnswer::Yes)
             return false;
     }
-    if (m_recoveryTimer)
-        m_recoveryTimer->stop();
+    m_recovery->stop();
     if (m_album.isEdited() && !userPresent) {
         // Edits that the session's end could not save, or had nobody to ask
         // about, stay with their work pictures for the next start to offer.
-        writeRecoveryCopyTelling();
+        m_recovery->keepTelling();
         return true;
     }
-    removeRecoveryCopy(m_folders.pictureFolder);
+    m_recovery->remove();
     clearWorkFiles(m_folders.pictureFolder);
     return true;
-}
-
-std::optional<RecoveryCopy> MainWindow::takeRecoveryCopy()
-{
-    // A copy in this program's own folder moves into a folder of its own
-    // first, where it is one of the copies of programs that ended abnormally:
-    // the own folder's work pictures are cleared and replaced whatever is
-    // answered, and a copy is never lost before the user has decided on it.
-    moveOwnCopyAside();
-    QList<RecoveryCopy> copies;
-    for (const QString &folder : m_workLock->abandonedFolders()) {
-        std::optional<RecoveryCopy> copy = readRecoveryCopy(folder);
-        // In the one-album mode only a copy of that album is offered; the
-        // others wait for a start that can open them.
-        if (copy && (!fixedAlbumMode() || copy->name == m_environment.albumNameArgument))
-            copies.append(std::move(*copy));
-    }
-    // The newest first: most likely the work the user remembers.
-    std::sort(copies.begin(), copies.end(),
-              [](const RecoveryCopy &a, const RecoveryCopy &b) { return a.when > b.when; });
-    for (qsizetype i = 0; i < copies.size(); ++i) {
-        const RecoveryCopy &copy = copies.at(i);
-        const QString name = copy.name.isEmpty() ? QStringLiteral("（名前なし）") : copy.name;
-        QString text =
-            QStringLiteral("ルミカが前回正しく終了しなかったため、保存されていない編集が残っています。\n"
-                           "%1 の時点のアルバム「%2」を復元しますか？\n\n"
-                           "「いいえ」を選ぶと、この編集は破棄されます。\n"
-                           "「キャンセル」を選ぶと、次回の起動時にもう一度お聞きします。")
-                .arg(formatDateTime(copy.when), name);
-        if (copies.size() - i > 1)
-            text += QStringLiteral("\n（ほかにも %1 件の編集が残っています）").arg(copies.size() - i - 1);
-        const PromptAnswer answer = m_prompts.ask(
-            {text, PromptIcon::Question, PromptButtons::YesNoCancel, PromptAnswer::Yes, MainCaption});
-        // A session that ends meanwhile decides nothing: every copy stays.
-        if (m_prompts.holding())
-            return std::nullopt;
-        if (answer == PromptAnswer::No) {
-            if (discardConfirmed())
-                removeRecoveryCopy(copy.folder);
-            if (m_prompts.holding())
-                return std::nullopt;
-            continue;
-        }
-        if (answer != PromptAnswer::Yes)
-            continue; // closed, or キャンセル: asked again at the next start
-        // One album is open at a time: the copies not yet decided on wait for
-        // the next start. The chosen one's pictures come into this program's
-        // folder, named by their slots.
-        clearWorkFiles(m_folders.pictureFolder);
-        takeRecoveredPictures(copy, m_folders.pictureFolder);
-        removeRecoveryCopy(copy.folder);
-        return copy;
-    }
-    return std::nullopt;
-}
-
-bool MainWindow::discardConfirmed()
-{
-    return m_prompts.ask({QStringLiteral("保存されていない編集を破棄します。よろしいですか？\n"
-                                         "破棄した編集は元に戻せません。"),
-                          PromptIcon::Warning, PromptButtons::YesNo, PromptAnswer::No, MainCaption})
-        == PromptAnswer::Yes;
-}
-
-void MainWindow::moveOwnCopyAside()
-{
-    if (!readRecoveryCopy(m_folders.pictureFolder))
-        return;
-    const QString aside = m_folders.workFolder + QStringLiteral("/instance-kept-")
-        + QString::number(QDateTime::currentMSecsSinceEpoch());
-    if (!QDir().mkpath(aside))
-        return;
-    const QStringList names = QDir(m_folders.pictureFolder).entryList(QDir::Files);
-    static const QRegularExpression picture(QStringLiteral("^(0[0-2][0-9]|kept-[0-9a-f]+)$"));
-    // The copy's file moves last: until then the copy stands where it was.
-    for (const QString &file : names) {
-        if (picture.match(file).hasMatch())
-            renameReplacing(m_folders.pictureFolder + u'/' + file, aside + u'/' + file);
-    }
-    renameReplacing(m_folders.pictureFolder + u'/' + RecoveryFileName, aside + u'/' + RecoveryFileName);
-}
-
-void MainWindow::restoreRecoveryCopy(const RecoveryCopy &copy)
-{
-    restoreRecoveredTexts(copy, m_album);
-    for (int slot : copy.pictures) {
-        const QString path = workPicturePath(m_folders.pictureFolder, slot);
-        const std::optional<SlotPictureData> picture = loadSlotPicture(
-            path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader, devicePixelRatioF());
-        if (picture)
-            m_album.setPicture(slot, picture->image, picture->naturalSize);
-        else if (QFileInfo::exists(path))
-            m_album.setUnreadablePicture(slot, pictureKindName(path));
-    }
-    m_album.setEdited(true);
-    m_editor->startNewHistory();
-}
-
-void MainWindow::setupRecoveryCopy()
-{
-    // Within a second of the first edit of a burst (not postponed by each key
-    // typed), the copy follows the album.
-    m_recoveryTimer = new QTimer(this);
-    m_recoveryTimer->setObjectName(QStringLiteral("recoveryTimer"));
-    m_recoveryTimer->setSingleShot(true);
-    m_recoveryTimer->setInterval(1000);
-    connect(m_recoveryTimer, &QTimer::timeout, this, &MainWindow::keepRecoveryCopy);
-    const auto changed = [this] {
-        if (!m_recoveryTimer->isActive())
-            m_recoveryTimer->start();
-    };
-    connect(&m_album, &Album::pageTitleChanged, this, changed);
-    connect(&m_album, &Album::slotTitleChanged, this, changed);
-    connect(&m_album, &Album::commentChanged, this, changed);
-    connect(&m_album, &Album::pictureChanged, this, changed);
-    connect(&m_album, &Album::fontChanged, this, changed);
-    connect(&m_album, &Album::nameChanged, this, changed);
-    connect(&m_album, &Album::editedChanged, this, changed);
-    if (m_album.isEdited())
-        keepRecoveryCopy();
-}
-
-void MainWindow::keepRecoveryCopy()
-{
-    // Page titles are never saved, so an album that has any still has
-    // something to lose.
-    bool unsaved = m_album.isEdited();
-    for (int p = 0; p < PageCount; ++p)
-        unsaved = unsaved || !m_album.pageTitle(p).isEmpty();
-    if (unsaved)
-        writeRecoveryCopyTelling();
-    else
-        removeRecoveryCopy(m_folders.pictureFolder);
-}
-
-void MainWindow::writeRecoveryCopyTelling()
-{
-    const bool written = writeRecoveryCopy(m_folders.pictureFolder, m_album, QDateTime::currentDateTime());
-    // Said once when the copy stops being kept (a full disk would otherwise
-    // say it at every edit), and again only after a copy was kept meanwhile.
-    if (!written && !m_recoveryFailureTold) {
-        m_recoveryFailureTold = true;
-        // It comes a second after an edit, in the middle of typing.
-        m_notices->ask(
-            {QStringLiteral("編集中のアルバムの控えを作業フォルダ %1 に書き込めませんでした。\n"
-                            "空き容量を確かめて下さい。控えがないと、プログラムが異常終了したときに"
-                            "保存していない編集が失われます。")
-                 .arg(QDir::toNativeSeparators(m_folders.pictureFolder)),
-             PromptIcon::Warning, PromptButtons::Ok, PromptAnswer::Ok, caption()});
-    }
-    if (written)
-        m_recoveryFailureTold = false;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -29,9 +29,11 @@ class HoverMask;
 class NoticeBar;
 class NoticePrompts;
 class PageSheet;
+class PictureLoading;
 class PictureWatch;
 class PrintDialog;
 class PrintJobWatch;
+class RecoveryKeeper;
 class SlotActions;
 class SlotFrame;
 class ToolButton;
@@ -113,13 +115,6 @@ protected:
 private:
     void startUp();
     void showHeldMessages();
-    std::optional<RecoveryCopy> takeRecoveryCopy();
-    void moveOwnCopyAside();
-    bool discardConfirmed();
-    void restoreRecoveryCopy(const RecoveryCopy &copy);
-    void setupRecoveryCopy();
-    void keepRecoveryCopy();
-    void writeRecoveryCopyTelling();
     bool runExit(bool userPresent);
     QString heldMessagesFile() const;
     void setupBanner();
@@ -160,9 +155,8 @@ private:
     SessionPrompts m_prompts;
     bool m_ended = false;
     bool m_startingUp = true;
-    // Keeps the recovery copy up to date a moment after the album changes.
-    QTimer *m_recoveryTimer = nullptr;
-    bool m_recoveryFailureTold = false;
+    // The copy of unsaved edits that outlives an end that is not ordinary.
+    RecoveryKeeper *m_recovery = nullptr;
     Folders m_folders;
     std::unique_ptr<WorkFolderLock> m_workLock;
     Album m_album;
@@ -179,6 +173,8 @@ private:
     QScrollBar *m_hScroll = nullptr;
     std::array<PageSheet *, PageCount> m_sheets{};
     std::unique_ptr<SlotActions> m_slotActions;
+    // Declared before the store, which uses it, so that it goes after it.
+    std::unique_ptr<PictureLoading> m_loading;
     std::unique_ptr<AlbumStore> m_store;
     AlbumPanel *m_panel = nullptr;
     ExportDialog *m_exportDialog = nullptr;

@@ -1,5 +1,7 @@
 #include "pictures/thumbnailcache.h"
 
+#include "platform/files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -10,8 +12,6 @@
 #include <QUrl>
 
 #include <cmath>
-#include <cstdio>
-#include <sys/stat.h>
 
 namespace rumika::thumbnails {
 
@@ -20,14 +20,6 @@ namespace {
 const char *const UriKey = "Thumb::URI";
 const char *const MTimeKey = "Thumb::MTime";
 constexpr int Sizes[] = {128, 256, 512, 1024};
-
-std::optional<qint64> modificationTime(const QString &path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return qint64(info.st_mtime);
-}
 
 // The size a thumbnail of the picture takes: the picture fitted into a square
 // of the size, never enlarged.
@@ -85,7 +77,7 @@ QString thumbnailPath(const QString &picturePath, int size)
 
 std::optional<QImage> read(const QString &picturePath, int size, QSize naturalSize)
 {
-    const std::optional<qint64> mtime = modificationTime(picturePath);
+    const std::optional<qint64> mtime = modifiedSeconds(picturePath);
     if (!mtime || sizeName(size).isEmpty() || naturalSize.isEmpty())
         return std::nullopt;
     QImageReader reader(thumbnailPath(picturePath, size), "png");
@@ -139,9 +131,7 @@ void write(const QString &picturePath, qint64 mtime, int size, const QImage &upr
         return;
     file.close();
     // rename(2) replaces a stale thumbnail in the same step.
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(thumbnailPath(picturePath, size)).constData())
-        == 0)
+    if (renameReplacing(file.fileName(), thumbnailPath(picturePath, size)))
         file.setAutoRemove(false);
 }
 

@@ -212,6 +212,14 @@ std::optional<FileIdentity> fileIdentity(int openDescriptor)
     return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
 }
 
+std::optional<qint64> modifiedSeconds(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.st_mtime);
+}
+
 bool sameContents(const QString &a, const QString &b)
 {
     const std::optional<FileIdentity> first = fileIdentity(a);

@@ -51,6 +51,10 @@ struct FileIdentity
 std::optional<FileIdentity> fileIdentity(const QString &path);
 std::optional<FileIdentity> fileIdentity(int openDescriptor);
 
+// A file's last modification in whole seconds since the epoch, as the
+// desktop's thumbnails record it; nothing when the file cannot be looked at.
+std::optional<qint64> modifiedSeconds(const QString &path);
+
 // Whether two paths hold the same bytes: the same file, or two files of equal
 // content, compared as far as the first difference. False when either cannot
 // be read.

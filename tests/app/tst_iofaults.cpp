@@ -1,4 +1,5 @@
 #include "album/albumstore.h"
+#include "album/pictureloading.h"
 #include "album/recovery.h"
 #include "app/albumpanel.h"
 #include "app/mainwindow.h"
@@ -246,7 +247,7 @@ private Q_SLOTS:
             const LoadReport loaded = f.window().store().load();
             injector.disarm();
             // The pixels that follow in the background land in their slots.
-            f.window().store().waitForPictures();
+            f.window().store().loading().waitForPictures();
             if (injector.failed() == 0)
                 return;
             const QString where = injector.point(fault.name, nth);

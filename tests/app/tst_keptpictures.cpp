@@ -1,4 +1,5 @@
 #include "album/albumstore.h"
+#include "album/pictureloading.h"
 #include "album/workfiles.h"
 #include "app/reportmessages.h"
 #include "app/slotactions.h"
@@ -107,7 +108,7 @@ private Q_SLOTS:
 
         f.prompts().answer(PromptAnswer::Ok);
         f.restart(QStringLiteral("a"));
-        f.window().store().waitForPictures();
+        f.window().store().loading().waitForPictures();
         const QStringList told = f.prompts().askedTexts();
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(QStringLiteral("表示できません"))
@@ -198,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
         // Back from the open before the copies are made: the slots hold their
         // pictures already, the pixels and the copies follow.
-        QVERIFY(f.window().store().copyingPictures());
+        QVERIFY(f.window().store().loading().copyingPictures());
         for (int s = 0; s < 4; ++s)
             QVERIFY(f.album().hasPicture(s));
         // An exchange waits for the copies, then moves the right files.
@@ -206,7 +207,7 @@ private Q_SLOTS:
         f.window().slotActions().swapSlots(1);
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 0)), pictures[1]);
         QCOMPARE(readFile(workPicturePath(f.workFolder(), 1)), pictures[0]);
-        f.window().store().waitForPictures(true);
+        f.window().store().loading().waitForPictures(PictureLoading::Wait::ThumbnailsToo);
         for (int s = 0; s < 4; ++s)
             QVERIFY(!f.album().picture(s).isNull());
         QVERIFY(f.prompts().asked().isEmpty());
@@ -232,7 +233,7 @@ private Q_SLOTS:
         f.restart();
         f.album().setName(QStringLiteral("c"));
         QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
-        f.window().store().waitForPictures();
+        f.window().store().loading().waitForPictures();
         QCOMPARE(f.album().picture(2).pixelColor(5, 5), QColor(Qt::red));
 
         QBuffer bytes;
@@ -268,7 +269,7 @@ private Q_SLOTS:
         f.restart();
         f.album().setName(QStringLiteral("b"));
         QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
-        f.window().store().waitForPictures();
+        f.window().store().loading().waitForPictures();
         // Slot 0: the same file dropped again. Slot 1: a new picture. Slots 2
         // and 3: exchanged.
         dropPicture(f, 0, Qt::red, QStringLiteral("red"));

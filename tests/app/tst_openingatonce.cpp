@@ -1,4 +1,5 @@
 #include "album/albumstore.h"
+#include "album/pictureloading.h"
 #include "album/workfiles.h"
 #include "app/albumpanel.h"
 #include "app/mainwindow.h"
@@ -90,7 +91,7 @@ private Q_SLOTS:
 
         // At once: every slot has its picture, of its own proportions, and its
         // work picture; the album is as saved, and saving it is possible.
-        QVERIFY(f.window().store().decodingPictures());
+        QVERIFY(f.window().store().loading().decodingPictures());
         for (int s = 0; s < SlotCount; ++s) {
             QVERIFY(f.album().hasPicture(s));
             QCOMPARE(f.album().naturalSize(s), QSize(300, 200));
@@ -104,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(waiting->showsPicture());
         QVERIFY(near(shownColour(f, 29), QColor(0xE8, 0xE8, 0xE8)));
 
-        f.window().store().waitForPictures();
+        f.window().store().loading().waitForPictures();
         QCOMPARE(arrived.size(), SlotCount);
         // The page in the middle first, then the two beside it.
         QCOMPARE(arrived.mid(0, 9), (QList<int>{15, 16, 17, 12, 13, 14, 18, 19, 20}));
@@ -132,7 +133,7 @@ private Q_SLOTS:
         saveFullAlbum(f, QStringLiteral("a"));
         f.restart();
         open(f, QStringLiteral("a"));
-        QVERIFY(f.window().store().decodingPictures());
+        QVERIFY(f.window().store().loading().decodingPictures());
 
         QList<QColor> expected;
         for (int s = 0; s < SlotCount; ++s)
@@ -153,14 +154,14 @@ private Q_SLOTS:
         } else {
             QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         }
-        f.window().store().waitForPictures();
+        f.window().store().loading().waitForPictures();
         for (int s = 0; s < SlotCount; ++s)
             QVERIFY2(near(shownColour(f, s), expected[s]), qPrintable(QString::number(s)));
         if (edit == QLatin1String("save")) {
             // The saved album opens with its pictures.
             f.restart();
             open(f, QStringLiteral("a"));
-            f.window().store().waitForPictures();
+            f.window().store().loading().waitForPictures();
             for (int s = 0; s < SlotCount; ++s)
                 QVERIFY(near(shownColour(f, s), expected[s]));
         }
@@ -191,7 +192,7 @@ private Q_SLOTS:
         }
         f.restart();
         open(f, QStringLiteral("a"));
-        f.window().store().waitForPictures(true);
+        f.window().store().loading().waitForPictures(PictureLoading::Wait::ThumbnailsToo);
         for (int s = 0; s < SlotCount; ++s)
             QVERIFY(near(shownColour(f, s), slotColour(s)));
         if (change == QLatin1String("unwritable"))
@@ -237,7 +238,7 @@ private Q_SLOTS:
 
         f.restart();
         open(f, QStringLiteral("a"));
-        f.window().store().waitForPictures(true);
+        f.window().store().loading().waitForPictures(PictureLoading::Wait::ThumbnailsToo);
         const bool fromCache = change.isEmpty();
         QVERIFY(near(shownColour(f, 7), fromCache ? QColor(Qt::black) : slotColour(7)));
         QVERIFY(near(shownColour(f, 8), slotColour(8)));
@@ -265,7 +266,7 @@ private Q_SLOTS:
         f.restart();
         f.prompts().answer(PromptAnswer::Ok);
         open(f, QStringLiteral("a"));
-        f.window().store().waitForPictures();
+        f.window().store().loading().waitForPictures();
         QTRY_COMPARE(f.prompts().asked().size(), 1);
         const QString told = f.prompts().asked().first().text;
         QVERIFY2(told.startsWith(QStringLiteral("アルバム「a」の次の写真は表示できません")),
