@@ -51,6 +51,14 @@ struct PrintDriver
     QString printer; // the entry chosen; the PDF entry when empty
     bool cancel = false;
     QStringList labels;
+    // Each label seen with the bar's value and range at that moment.
+    struct Seen
+    {
+        QString label;
+        int value = 0;
+        int maximum = 0;
+    };
+    QList<Seen> seen;
     bool progressWindowModal = false;
     QString progressTitle;
     QTimer timer;
@@ -76,6 +84,7 @@ struct PrintDriver
                 progressWindowModal = progress->windowModality() == Qt::WindowModal;
                 if (!labels.contains(progress->labelText()))
                     labels.append(progress->labelText());
+                seen.append({progress->labelText(), progress->value(), progress->maximum()});
                 if (cancel)
                     QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("PrintCancel")),
                                       Qt::LeftButton);
@@ -93,6 +102,8 @@ class TestPrintFlow : public QObject
 private Q_SLOTS:
     void pdfFileThroughTheWindow_data();
     void pdfFileThroughTheWindow();
+    void progressNamesThePageInHand_data();
+    void progressNamesThePageInHand();
     void unwritableTargetIsToldAndLeavesNothing_data();
     void unwritableTargetIsToldAndLeavesNothing();
     void printerThatGivesUpIsTold();
@@ -143,6 +154,9 @@ void TestPrintFlow::pdfFileThroughTheWindow()
         QVERIFY2(
             QRegularExpression(QStringLiteral("^印刷しています… ページ [12] / 2$")).match(label).hasMatch(),
             qPrintable(label));
+    // The page named is the one in hand: the pages done on the bar, and one more.
+    for (const PrintDriver::Seen &seen : std::as_const(driver.seen))
+        QCOMPARE(seen.label, PrintProgress::label(std::min(seen.value + 1, seen.maximum), seen.maximum));
     QVERIFY(fixture.prompts().asked().isEmpty());
 
     if (cancel) {
@@ -177,6 +191,32 @@ void TestPrintFlow::pdfFileThroughTheWindow()
         const int yPpi = columns.value(13).toInt();
         QVERIFY2(xPpi >= 358 && xPpi <= 362 && yPpi >= 358 && yPpi <= 362, qPrintable(image));
     }
+}
+
+void TestPrintFlow::progressNamesThePageInHand_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QList<int>>("pages"); // the page named after 0, 1, 2… pages done
+    QTest::newRow("ten pages") << 10 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10};
+    QTest::newRow("one page") << 1 << QList<int>{1, 1};
+}
+
+void TestPrintFlow::progressNamesThePageInHand()
+{
+    QFETCH(int, total);
+    QFETCH(QList<int>, pages);
+    QWidget window;
+    PrintProgress progress(&window);
+    progress.start(total);
+    auto *dialog = window.findChild<QProgressDialog *>(QStringLiteral("PrintProgress"));
+    QVERIFY(dialog);
+    for (int done = 0; done < pages.size(); ++done) {
+        progress.advance(done);
+        QCOMPARE(dialog->value(), done);
+        QCOMPARE(dialog->labelText(),
+                 QStringLiteral("印刷しています… ページ %1 / %2").arg(pages.at(done)).arg(total));
+    }
+    progress.finish();
 }
 
 void TestPrintFlow::unwritableTargetIsToldAndLeavesNothing_data()
