@@ -29,6 +29,8 @@ namespace {
 
 const QString Caption = QStringLiteral("印刷");
 const QString PdfFileEntry = QStringLiteral("PDFファイルに保存");
+const QString NoPrinterText =
+    QStringLiteral("プリンターが見つかりません。PDFファイルに保存することはできます。");
 const QString ControlFont = QStringLiteral("ＭＳ Ｐゴシック");
 // Only typing is limited; the arrows may count past 999.
 constexpr int MaxTypedCopies = 3;
@@ -128,6 +130,16 @@ void PrintDialog::setUpControls()
     m_standardPrintingNotice->setWordWrap(true);
     makeRed(m_standardPrintingNotice);
     place(m_standardPrintingNotice, 360, 840, 3450, 420);
+
+    // Said in place of the notice above when there is no printer at all (no
+    // print server, or none set up): its arrow would point at properties that
+    // cannot open.
+    m_noPrinterNotice = new QLabel(NoPrinterText, this);
+    m_noPrinterNotice->setObjectName(QStringLiteral("LabelNoPrinter"));
+    m_noPrinterNotice->setAccessibleName(NoPrinterText);
+    m_noPrinterNotice->setWordWrap(true);
+    place(m_noPrinterNotice, 360, 840, 4695, 420);
+    m_noPrinterNotice->hide();
 
     m_propertiesButton = new QPushButton(QStringLiteral("プロパティ"), this);
     m_propertiesButton->setObjectName(QStringLiteral("Command2"));
@@ -236,6 +248,12 @@ void PrintDialog::loadPrinters(const InstalledPrinters &printers)
     // somewhere to go, with no printer installed as well.
     m_installed = printers.names;
     m_installed.append(PdfFileEntry);
+    const bool noPrinter = printers.names.isEmpty();
+    m_noPrinterNotice->setVisible(noPrinter);
+    m_standardPrintingNotice->setVisible(!noPrinter);
+    m_propertiesButton->setVisible(!noPrinter);
+    // A screen reader on the list, where the focus starts, reads it as well.
+    m_printerList->setAccessibleDescription(noPrinter ? NoPrinterText : QString());
     m_printerList->addItems(m_installed);
     // A remembered printer that is gone gives way to the current one. Letter
     // case counts, as in the system's own names.

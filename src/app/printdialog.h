@@ -35,7 +35,8 @@ class Prompts;
 // Created once, at the first use, and afterwards only hidden, so the printer list
 // is built once per run and the user's last entries stay for the next printing.
 // The list ends with "PDFファイルに保存", there also when no printer is
-// installed: printing then writes a PDF file. The choice is remembered between
+// installed: printing then writes a PDF file, and the dialog says so where the
+// notice about the printer's properties stands. The choice is remembered between
 // runs in the printer-choice file in the work folder. The dialog prints nothing
 // itself: the print job reads options() and target(), which closing the dialog
 // sets to the selected entry, on a cancel as well.
@@ -117,6 +118,7 @@ private:
     QLabel *m_printerCaption = nullptr;
     QComboBox *m_printerList = nullptr;
     QLabel *m_standardPrintingNotice = nullptr;
+    QLabel *m_noPrinterNotice = nullptr;
     QPushButton *m_propertiesButton = nullptr;
     QCheckBox *m_frameCheck = nullptr;
     QCheckBox *m_allPagesCheck = nullptr;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTest>
 #include "findwidget.h"
+#include "printservergone.h"
 #include "testhome.h"
 
 using namespace rumika;
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void pdfEntry_data();
     void pdfEntry();
     void noDefaultPrinterOffersTheFirst();
+    void noPrinterIsSaid_data();
+    void noPrinterIsSaid();
 
 private:
     std::unique_ptr<QTemporaryDir> m_work;
@@ -506,6 +509,53 @@ void TestPrintDialog::noDefaultPrinterOffersTheFirst()
     QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Alpha"));
     dialog.closePrintDialog(Outcome::Start);
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
+}
+
+void TestPrintDialog::noPrinterIsSaid_data()
+{
+    QTest::addColumn<bool>("serverGone"); // the system's list, with no print server reachable
+    QTest::addColumn<QStringList>("printers");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("printers installed") << false << QStringList{"Alpha"} << false;
+    QTest::newRow("none installed") << false << QStringList() << true;
+    QTest::newRow("no print server") << true << QStringList() << true;
+}
+
+void TestPrintDialog::noPrinterIsSaid()
+{
+    QFETCH(bool, serverGone);
+    QFETCH(QStringList, printers);
+    QFETCH(bool, said);
+    std::unique_ptr<test::PrintServerGone> gone;
+    if (serverGone)
+        gone = std::make_unique<test::PrintServerGone>();
+    PrintDialog dialog(m_work->path(), m_prompts,
+                       serverGone ? InstalledPrinters::fromSystem()
+                                  : InstalledPrinters{printers, printers.value(0)});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->count(), printers.size() + 1);
+
+    // In words a screen reader reads too, where the notice pointing at the
+    // properties stands: that notice and the button go while nothing can use them.
+    const QString text = QStringLiteral("プリンターが見つかりません。PDFファイルに保存することはできます。");
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    const auto notice = std::find_if(labels.begin(), labels.end(), [&](QLabel *label) {
+        return label->isVisible() && label->text() == text;
+    });
+    QCOMPARE(notice != labels.end(), said);
+    if (said) {
+        QCOMPARE((*notice)->accessibleName(), text);
+        // Whole: inside the dialog, and tall enough for its wrapped lines.
+        QVERIFY(dialog.rect().contains((*notice)->geometry()));
+        QVERIFY2((*notice)->heightForWidth((*notice)->width()) <= (*notice)->height(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg((*notice)->heightForWidth((*notice)->width()))
+                                .arg((*notice)->height())));
+    }
+    QCOMPARE(widget<QLabel>(dialog, "LabelF1")->isVisible(), !said);
+    QCOMPARE(widget<QPushButton>(dialog, "Command2")->isVisible(), !said);
+    QVERIFY(m_prompts.asked().isEmpty());
 }
 
 QTEST_MAIN(TestPrintDialog)
