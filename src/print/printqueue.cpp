@@ -11,6 +11,9 @@ namespace {
 
 // IPP's printer-state value of a stopped queue.
 constexpr int StoppedState = 5;
+// A print server on the network that does not answer within this is as good
+// as none.
+constexpr int ConnectTimeoutMs = 5000;
 
 // The PPD functions are the only way to the choices a driver names for the
 // user; the library marks them as old, not as gone.
@@ -50,14 +53,29 @@ QList<QueueOption> ppdOptions(const char *ppdPath)
 
 #pragma GCC diagnostic pop
 
+// Whether the print server the library is set to (a local socket, or a host
+// and port) takes a connection at all.
+bool serverAnswers()
+{
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                ConnectTimeoutMs, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
+
 } // namespace
 
 QueueState queueState(const QString &queue)
 {
     cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
     if (!dest) {
+        // The library answers "not found" as well when no server answers at
+        // all: a server that can be reached tells the two apart.
         const ipp_status_t error = cupsLastError();
         return error == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || error == IPP_STATUS_ERROR_INTERNAL
+                || !serverAnswers()
             ? QueueState::NoServer
             : QueueState::Missing;
     }
