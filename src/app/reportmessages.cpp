@@ -7,6 +7,7 @@
 #include "print/printjob.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace rumika {
@@ -172,11 +173,30 @@ void tellExport(Prompts &prompts, const QString &caption, const ExportReport &re
 
 QString askPdfFileName(Prompts &prompts, const QString &albumName)
 {
+    const QString title = QStringLiteral("PDFファイルに保存");
+    const QString extension = QStringLiteral(".pdf");
     const QString name = isPlainFileName(albumName) ? albumName : QStringLiteral("アルバム");
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return prompts.saveFileName(QStringLiteral("PDFファイルに保存"),
-                                QDir(folder).filePath(name + QStringLiteral(".pdf")),
-                                QStringLiteral("PDFファイル (*.pdf)"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The file dialog opens a folder that is not there in the program's current
+    // folder, wherever that is: the home folder is the user's own.
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString suggested = QDir(folder).filePath(name + extension);
+    for (;;) {
+        QString path = prompts.saveFileName(title, suggested, QStringLiteral("PDFファイル (*.pdf)"));
+        if (path.isEmpty() || path.endsWith(extension, Qt::CaseInsensitive))
+            return path;
+        // A name typed without the extension gets it (a dotted name such as
+        // "2024.08.15" too). The dialog asked only about the name as typed, so
+        // a file of the name with it is asked about here.
+        path += extension;
+        if (!QFileInfo::exists(path)
+            || prompts.ask({QStringLiteral("「%1」は既に存在します。置き換えますか？").arg(path),
+                            PromptIcon::Warning, PromptButtons::YesNo, PromptAnswer::No, title})
+                == PromptAnswer::Yes)
+            return path;
+        suggested = path;
+    }
 }
 
 namespace {

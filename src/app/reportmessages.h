@@ -30,7 +30,9 @@ PngPictures askPngPictures(Prompts &prompts, const QString &caption);
 void tellExport(Prompts &prompts, const QString &caption, const ExportReport &report);
 
 // Asked when printing goes to a PDF file: where to save it, offering the
-// album's name + ".pdf" in the Documents folder. Empty when the user cancels.
+// album's name + ".pdf" in the Documents folder (the home folder when there is
+// none). A name without ".pdf" gets it, asking before it replaces a file of
+// that name. Empty when the user cancels.
 QString askPdfFileName(Prompts &prompts, const QString &albumName);
 // What became of the pages (an empty current page, pictures printed from the
 // screen copy) and of the document (a printer that would not take it, a PDF

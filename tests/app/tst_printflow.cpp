@@ -24,6 +24,7 @@ using namespace rumika;
 using namespace rumika::test;
 
 Q_DECLARE_METATYPE(rumika::JobProgress)
+Q_DECLARE_METATYPE(rumika::PromptAnswer)
 
 namespace {
 
@@ -102,6 +103,8 @@ class TestPrintFlow : public QObject
 private Q_SLOTS:
     void pdfFileThroughTheWindow_data();
     void pdfFileThroughTheWindow();
+    void pdfFileAsNamed_data();
+    void pdfFileAsNamed();
     void progressNamesThePageInHand_data();
     void progressNamesThePageInHand();
     void unwritableTargetIsToldAndLeavesNothing_data();
@@ -139,12 +142,10 @@ void TestPrintFlow::pdfFileThroughTheWindow()
     fixture.window().runCommand(Command::Print);
     driver.timer.stop();
 
-    // The save dialog offered "<album>.pdf" in the Documents folder.
+    // The save dialog offered "<album>.pdf".
     QCOMPARE(fixture.prompts().saveDialogs(), 1);
     QVERIFY2(fixture.prompts().lastSuggested().endsWith(QStringLiteral(".pdf")),
              qPrintable(fixture.prompts().lastSuggested()));
-    QCOMPARE(QFileInfo(fixture.prompts().lastSuggested()).absolutePath(),
-             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 
     // The progress window showed, modal to the main window, page by page.
     QCOMPARE(driver.progressTitle, PrintProgress::title());
@@ -193,6 +194,82 @@ void TestPrintFlow::pdfFileThroughTheWindow()
     }
 }
 
+void TestPrintFlow::pdfFileAsNamed_data()
+{
+    QTest::addColumn<bool>("documents");    // ~/Documents is there
+    QTest::addColumn<QStringList>("typed"); // in the save dialog, one after another
+    QTest::addColumn<QList<PromptAnswer>>("answers");
+    QTest::addColumn<QString>("offered"); // the folder of the last name offered
+    QTest::addColumn<QString>("written");
+    using A = PromptAnswer;
+    QTest::newRow("Documents offered") << true << QStringList{"旅行.pdf"} << QList<A>() << "Documents"
+                                       << "旅行.pdf";
+    // The dialog would open in the program's current folder.
+    QTest::newRow("no Documents: home offered") << false << QStringList{"旅行.pdf"} << QList<A>() << "home"
+                                                << "旅行.pdf";
+    QTest::newRow("typed without an extension") << true << QStringList{"旅行"} << QList<A>() << "Documents"
+                                                << "旅行.pdf";
+    QTest::newRow("the extension in capitals") << true << QStringList{"旅行.PDF"} << QList<A>() << "Documents"
+                                               << "旅行.PDF";
+    QTest::newRow("a dotted name") << true << QStringList{"2024.08.15"} << QList<A>() << "Documents"
+                                   << "2024.08.15.pdf";
+    // "old.pdf" is there: the dialog asked only about "old".
+    QTest::newRow("replacing agreed") << true << QStringList{"old"} << QList<A>{A::Yes} << "Documents"
+                                      << "old.pdf";
+    QTest::newRow("replacing refused: asked again")
+        << true << QStringList{"old", "new"} << QList<A>{A::No} << "out"
+        << "new.pdf";
+}
+
+void TestPrintFlow::pdfFileAsNamed()
+{
+    QFETCH(bool, documents);
+    QFETCH(QStringList, typed);
+    QFETCH(QList<PromptAnswer>, answers);
+    QFETCH(QString, offered);
+    QFETCH(QString, written);
+    WindowFixture fixture;
+    fillAlbum(fixture);
+    QTemporaryDir out;
+    const QByteArray old("old file");
+    writeFile(out.filePath(QStringLiteral("old.pdf")), old);
+    const QString documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents)
+        QVERIFY(QDir().mkpath(documentsFolder));
+    for (const QString &name : typed)
+        fixture.prompts().answerFile(out.filePath(name));
+    for (const PromptAnswer answer : answers)
+        fixture.prompts().answer(answer);
+
+    PrintDriver driver;
+    driver.start();
+    fixture.window().runCommand(Command::Print);
+    driver.timer.stop();
+
+    QCOMPARE(fixture.prompts().saveDialogs(), typed.size());
+    const QMap<QString, QString> folders{
+        {QStringLiteral("Documents"), documentsFolder},
+        {QStringLiteral("home"), fixture.home().path()},
+        {QStringLiteral("out"), out.path()},
+    };
+    QCOMPARE(QFileInfo(fixture.prompts().lastSuggested()).absolutePath(), folders.value(offered));
+    // Asked about replacing exactly where a file of the name with ".pdf" is there.
+    QCOMPARE(fixture.prompts().asked().size(), answers.size());
+    for (const Prompt &asked : fixture.prompts().asked())
+        QVERIFY2(asked.text.contains(out.filePath(QStringLiteral("old.pdf"))), qPrintable(asked.text));
+    QVERIFY(fixture.prompts().unexpected().isEmpty());
+
+    QStringList expected{written, QStringLiteral("old.pdf")};
+    expected.removeDuplicates();
+    expected.sort();
+    QStringList files = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, expected);
+    QVERIFY(readFile(out.filePath(written)).startsWith("%PDF"));
+    if (written != QLatin1String("old.pdf"))
+        QCOMPARE(readFile(out.filePath(QStringLiteral("old.pdf"))), old);
+}
+
 void TestPrintFlow::progressNamesThePageInHand_data()
 {
     QTest::addColumn<int>("total");
@@ -221,23 +298,30 @@ void TestPrintFlow::progressNamesThePageInHand()
 
 void TestPrintFlow::unwritableTargetIsToldAndLeavesNothing_data()
 {
-    QTest::addColumn<bool>("fullDisk"); // else a folder that is not there
-    QTest::newRow("missing folder") << false;
-    QTest::newRow("full disk") << true;
+    QTest::addColumn<QString>("where"); // the PDF file, in the test's folder
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("drawn"); // the pages drawn before the failure shows
+    // A file that cannot even be made fails before the first page.
+    QTest::newRow("missing folder") << "無い/album.pdf" << false << false;
+    QTest::newRow("a file in place of the folder") << "file.txt/album.pdf" << false << false;
+    // Room runs out only while the pages are written.
+    QTest::newRow("full disk") << "album.pdf" << true << true;
 }
 
 void TestPrintFlow::unwritableTargetIsToldAndLeavesNothing()
 {
+    QFETCH(QString, where);
     QFETCH(bool, fullDisk);
+    QFETCH(bool, drawn);
     QTemporaryDir out;
     std::unique_ptr<FullDisk> disk;
-    QString pdf = out.filePath(QStringLiteral("無い/album.pdf"));
     if (fullDisk) {
         disk = std::make_unique<FullDisk>(out.path());
         if (!disk->mounted())
             QSKIP(qPrintable(disk->whyNot()));
-        pdf = out.filePath(QStringLiteral("album.pdf"));
     }
+    const QString pdf = out.filePath(where);
+    writeFile(out.filePath(QStringLiteral("file.txt")), "text");
 
     WindowFixture fixture;
     fillAlbum(fixture);
@@ -256,6 +340,8 @@ void TestPrintFlow::unwritableTargetIsToldAndLeavesNothing()
              qPrintable(fixture.prompts().asked().first().text));
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), before);
+    if (!drawn)
+        QVERIFY2(driver.seen.isEmpty(), qPrintable(driver.labels.join(u'|')));
 }
 
 void TestPrintFlow::printerThatGivesUpIsTold()
