@@ -655,8 +655,8 @@ void MainWindow::print()
     if (report.job > 0) {
         if (!m_jobWatch) {
             m_jobWatch = new PrintJobWatch(
-                [this](const QString &printer, JobProgress state) {
-                    tellPrintJobHeld(*m_environment.prompts, caption(), printer, state);
+                [this](const QString &printer, const JobStatus &status) {
+                    tellPrintJobHeld(*m_environment.prompts, caption(), printer, status);
                 },
                 this);
         }

@@ -38,8 +38,10 @@ QString askPdfFileName(Prompts &prompts, const QString &albumName);
 // screen copy) and of the document (a printer that would not take it, a PDF
 // file not written). A job the printer took, or the user cancelled, is not told.
 void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &report);
-// A job the printer's queue took and later gave up, or that waits in a queue
-// that stopped meanwhile.
-void tellPrintJobHeld(Prompts &prompts, const QString &caption, const QString &printer, JobProgress progress);
+// A job the printer's queue took and later gave up, that waits in a queue
+// that stopped meanwhile, or that the printer could not take and the server
+// will try again: naming the printer, and what to check there.
+void tellPrintJobHeld(Prompts &prompts, const QString &caption, const QString &printer,
+                      const JobStatus &status);
 
 } // namespace rumika

@@ -2,6 +2,7 @@
 #include "app/printdialog.h"
 #include "app/printjobwatch.h"
 #include "app/printprogress.h"
+#include "app/reportmessages.h"
 #include "app/toolbuttons.h"
 #include "fulldisk.h"
 #include "programoutput.h"
@@ -110,6 +111,9 @@ private Q_SLOTS:
     void unwritableTargetIsToldAndLeavesNothing_data();
     void unwritableTargetIsToldAndLeavesNothing();
     void printerThatGivesUpIsTold();
+    void printerThatIsOffIsToldAtTheFirstTry();
+    void retryNoticeSaysWhatToCheck_data();
+    void retryNoticeSaysWhatToCheck();
     void watchTellsOnceWhatThePrinterGaveUp_data();
     void watchTellsOnceWhatThePrinterGaveUp();
 };
@@ -382,39 +386,131 @@ void TestPrintFlow::printerThatGivesUpIsTold()
     QCOMPARE(fixture.prompts().asked().size(), 1);
 }
 
+void TestPrintFlow::printerThatIsOffIsToldAtTheFirstTry()
+{
+    const QString queue = qEnvironmentVariable("RUMIKA_CUPS_OFF_PRINTER");
+    if (queue.isEmpty())
+        QSKIP("RUMIKA_CUPS_OFF_PRINTER is not set: ./test.sh starts CUPS with a queue whose printer is "
+              "off and which holds its jobs to try again (scripts/cups-test-server.sh)");
+    // Whatever the test leaves in the queue would be tried again for half an hour.
+    const auto cancelJobs = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), queue});
+    });
+    const auto jobsHeld = [&] {
+        return programOutput(QStringLiteral("lpstat"), {QStringLiteral("-l"), QStringLiteral("-o"), queue});
+    };
+
+    WindowFixture fixture;
+    fillAlbum(fixture);
+    fixture.prompts().answer(PromptAnswer::Ok);
+    PrintDriver driver;
+    driver.printer = queue;
+    driver.start();
+    fixture.window().runCommand(Command::Print);
+    driver.timer.stop();
+    // The server took the job: nothing to tell yet.
+    QVERIFY2(fixture.prompts().asked().isEmpty(), qPrintable(fixture.prompts().askedTexts().join(u'|')));
+
+    // The device fails its first try some seconds later; the server holds the
+    // job to try again in minutes. Told then, while the job waits.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts().asked().size(), 1, 30000);
+    const QString text = fixture.prompts().asked().first().text;
+    QVERIFY2(text.contains(QStringLiteral("プリンター「%1」で印刷できませんでした").arg(queue))
+                 && text.contains(QStringLiteral("電源、用紙、接続を確かめて下さい"))
+                 && text.contains(QStringLiteral("自動でやり直されます")),
+             qPrintable(text));
+    // With what the printer said, as the server has it.
+    QVERIFY2(text.contains(QStringLiteral("（プリンターからの知らせ：")), qPrintable(text));
+    QVERIFY2(jobsHeld().contains(QStringLiteral("resources-are-not-ready")), qPrintable(jobsHeld()));
+
+    // Nothing more while the job waits for its next try.
+    QTest::qWait(3 * PrintJobWatch::IntervalMs);
+    QCOMPARE(fixture.prompts().asked().size(), 1);
+    QVERIFY(fixture.prompts().unexpected().isEmpty());
+}
+
+void TestPrintFlow::retryNoticeSaysWhatToCheck_data()
+{
+    QTest::addColumn<QStringList>("reasons"); // the printer's state reasons
+    QTest::addColumn<QString>("message");     // the printer's last message
+    QTest::addColumn<QString>("check");       // what the notice asks to check
+    QTest::newRow("no reason: the usual three") << QStringList() << "The printer is not responding."
+                                                << "プリンターの電源、用紙、接続を確かめて下さい。";
+    QTest::newRow("out of paper") << QStringList{"offline-report", "media-empty-error"} << ""
+                                  << "プリンターに用紙を補給して下さい。";
+    QTest::newRow("paper jam") << QStringList{"media-jam-error"} << "Paper jam"
+                               << "プリンターに詰まった用紙を取り除いて下さい。";
+    QTest::newRow("cover open") << QStringList{"cover-open-warning"} << ""
+                                << "プリンターのカバーが開いていないか確かめて下さい。";
+}
+
+void TestPrintFlow::retryNoticeSaysWhatToCheck()
+{
+    QFETCH(QStringList, reasons);
+    QFETCH(QString, message);
+    QFETCH(QString, check);
+    ScriptedPrompts prompts;
+    prompts.answer(PromptAnswer::Ok);
+    tellPrintJobHeld(prompts, QStringLiteral("ルミカ"), QStringLiteral("居間"),
+                     JobStatus{JobProgress::Retrying, reasons, message});
+    QCOMPARE(prompts.asked().size(), 1);
+    const QStringList lines = prompts.asked().first().text.split(u'\n');
+    QVERIFY2(lines.value(0).startsWith(QStringLiteral("プリンター「居間」で印刷できませんでした。")),
+             qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.value(1), check);
+    // The printer's own words follow, when it said any.
+    QCOMPARE(lines.size(), message.isEmpty() ? 2 : 3);
+    if (!message.isEmpty())
+        QCOMPARE(lines.value(2), QStringLiteral("（プリンターからの知らせ：%1）").arg(message));
+}
+
 void TestPrintFlow::watchTellsOnceWhatThePrinterGaveUp_data()
 {
     using P = JobProgress;
     QTest::addColumn<QList<P>>("looks"); // what the server says, look by look (the last one stays)
-    QTest::addColumn<bool>("told");
-    QTest::newRow("printed") << QList<P>{P::Going, P::Going, P::Ended} << false;
-    QTest::newRow("aborted while printing") << QList<P>{P::Going, P::Failed} << true;
-    QTest::newRow("queue stopped under it") << QList<P>{P::Going, P::QueueStopped} << true;
+    QTest::addColumn<QList<P>>("told");
+    QTest::newRow("printed") << QList<P>{P::Going, P::Going, P::Ended} << QList<P>();
+    QTest::newRow("aborted while printing") << QList<P>{P::Going, P::Failed} << QList<P>{P::Failed};
+    QTest::newRow("queue stopped under it")
+        << QList<P>{P::Going, P::QueueStopped} << QList<P>{P::QueueStopped};
+    // Told at the first failed try, then quiet while the server tries again.
+    QTest::newRow("retried until printed")
+        << QList<P>{P::Going, P::Retrying, P::Retrying, P::Retrying, P::Going, P::Ended}
+        << QList<P>{P::Retrying};
+    QTest::newRow("failing again on a later try")
+        << QList<P>{P::Retrying, P::Going, P::Retrying, P::Ended} << QList<P>{P::Retrying};
+    // The end of the tries is news: the job will not print.
+    QTest::newRow("retried, then given up")
+        << QList<P>{P::Retrying, P::Retrying, P::Failed} << QList<P>{P::Retrying, P::Failed};
 }
 
 void TestPrintFlow::watchTellsOnceWhatThePrinterGaveUp()
 {
     QFETCH(QList<JobProgress>, looks);
-    QFETCH(bool, told);
-    QList<std::pair<QString, JobProgress>> tells;
+    QFETCH(QList<JobProgress>, told);
+    const auto statusOf = [](JobProgress progress) {
+        return JobStatus{progress, {QStringLiteral("media-empty-error")}, QStringLiteral("Out of paper")};
+    };
+    QList<std::pair<QString, JobStatus>> tells;
     int looked = 0;
     PrintJobWatch watch(
-        [&](const QString &printer, JobProgress progress) {
-            tells.append({printer, progress});
+        [&](const QString &printer, const JobStatus &status) {
+            tells.append({printer, status});
         },
         nullptr,
         [&](const QString &printer, int job) {
             if (printer != QLatin1String("P") || job != 7)
-                return JobProgress::Ended;
-            return looks.at(std::min<qsizetype>(looked++, looks.size() - 1));
+                return JobStatus{};
+            return statusOf(looks.at(std::min<qsizetype>(looked++, looks.size() - 1)));
         });
     watch.follow(QStringLiteral("P"), 7);
     QVERIFY(watch.following());
     QTRY_VERIFY_WITH_TIMEOUT(!watch.following(), (looks.size() + 2) * PrintJobWatch::IntervalMs);
     QCOMPARE(looked, looks.size());
-    QCOMPARE(tells.size(), told ? 1 : 0);
-    if (told)
-        QCOMPARE(tells.first(), std::make_pair(QStringLiteral("P"), looks.last()));
+    QList<std::pair<QString, JobStatus>> expected;
+    for (const JobProgress progress : told)
+        expected.append({QStringLiteral("P"), statusOf(progress)});
+    QCOMPARE(tells, expected);
 }
 
 QTEST_MAIN(TestPrintFlow)
