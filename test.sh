@@ -68,7 +68,8 @@ fi
 # A print server with a PDF queue, for the tests that print for real.
 if cups_dir=$(scripts/cups-test-server.sh start); then
   cups_started=1
-  export RUMIKA_CUPS_PDF_DIR="$cups_dir" RUMIKA_CUPS_PRINTER=RumikaPDF RUMIKA_CUPS_BROKEN_DEVICE=cups-pdf:/rumika-broken
+  export RUMIKA_CUPS_PDF_DIR="$cups_dir" RUMIKA_CUPS_PRINTER=RumikaPDF RUMIKA_CUPS_BROKEN_DEVICE=cups-pdf:/rumika-broken \
+    RUMIKA_CUPS_OFF_PRINTER=RumikaOff
 else
   echo "test.sh: the print server could not be started; the tests that print to it will skip" >&2
 fi

@@ -8,12 +8,20 @@
 # DIR defaults to $RUMIKA_CUPS_PDF_DIR, else /tmp/rumika-cups-pdf. The queue is
 # named RumikaPDF (the tests take it from RUMIKA_CUPS_PRINTER). A test that needs
 # a printer that fails makes its own queue on the device cups-pdf:/rumika-broken,
-# which gives every job up (RUMIKA_CUPS_BROKEN_DEVICE). A scheduler that
+# which gives every job up (RUMIKA_CUPS_BROKEN_DEVICE). A second queue,
+# RumikaOff (RUMIKA_CUPS_OFF_PRINTER), is a printer that is switched off: its
+# device takes no connection, and the queue holds each job to try again, as
+# Debian's own setting has it (error policy retry-job). A scheduler that
 # is already running is used as it is and left running at stop; one this script
 # started (there is no systemd here) is stopped by its process id.
 set -euo pipefail
 
 QUEUE=RumikaPDF
+OFF_QUEUE=RumikaOff
+# A port of this machine where nothing listens; the socket backend, told to
+# give up a connection after a second, then fails the job after its first wait
+# of five seconds.
+OFF_DEVICE='socket://127.0.0.1:9/?contimeout=1'
 # The queue's URI names this; cups-pdf then reads /etc/cups/cups-pdf-rumika.conf.
 BACKEND_NAME=rumika
 CONF=/etc/cups/cups-pdf-$BACKEND_NAME.conf
@@ -74,12 +82,17 @@ EOF
 
   # lpadmin warns that printer drivers are deprecated; the queue works all the same.
   $sudo lpadmin -p "$QUEUE" -v "cups-pdf:/$BACKEND_NAME" -m "$MODEL" -E 2> >(grep -v deprecated >&2)
+  # A queue without a driver: the document goes to the device as it is.
+  $sudo lpadmin -p "$OFF_QUEUE" -v "$OFF_DEVICE" -o printer-error-policy=retry-job -E \
+    2> >(grep -v deprecated >&2)
   echo "$out"
 }
 
 stop() {
   if scheduler_running; then
     $sudo lpadmin -x "$QUEUE" 2>/dev/null || true
+    # Its held jobs go with it.
+    $sudo lpadmin -x "$OFF_QUEUE" 2>/dev/null || true
   fi
   if [ -f "$pidfile" ]; then
     pid=$(cat "$pidfile")

@@ -785,9 +785,9 @@ void MainWindow::print()
     if (report.job > 0) {
         if (!m_jobWatch) {
             m_jobWatch = new PrintJobWatch(
-                [this](const QString &printer, JobProgress state) {
+                [this](const QString &printer, const JobStatus &status) {
                     // Long after the print was asked for, while the user may be typing.
-                    tellPrintJobHeld(*m_notices, caption(), printer, state);
+                    tellPrintJobHeld(*m_notices, caption(), printer, status);
                 },
                 this);
         }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QValidator>
 #include <algorithm>
@@ -29,9 +30,13 @@ namespace {
 
 const QString Caption = QStringLiteral("印刷");
 const QString PdfFileEntry = QStringLiteral("PDFファイルに保存");
+const QString NoPrinterText =
+    QStringLiteral("プリンターが見つかりません。PDFファイルに保存することはできます。");
 const QString ControlFont = QStringLiteral("ＭＳ Ｐゴシック");
 // Only typing is limited; the arrows may count past 999.
 constexpr int MaxTypedCopies = 3;
+// The lines of the printer-choice file before the printers' options.
+constexpr qsizetype SettingsLines = 5;
 
 void place(QWidget *widget, double left, double top, double width, double height)
 {
@@ -87,6 +92,7 @@ PrintDialog::PrintDialog(const QString &workFolder, Prompts &prompts, const Inst
     , m_workFolder(workFolder)
     , m_prompts(prompts)
     , m_currentPrinterName(printers.defaultName)
+    , m_optionsOf(printers.optionsOf)
 {
     setObjectName(QStringLiteral("FormPrt"));
     setWindowTitle(Caption);
@@ -128,6 +134,16 @@ void PrintDialog::setUpControls()
     m_standardPrintingNotice->setWordWrap(true);
     makeRed(m_standardPrintingNotice);
     place(m_standardPrintingNotice, 360, 840, 3450, 420);
+
+    // Said in place of the notice above when there is no printer at all (no
+    // print server, or none set up): its arrow would point at properties that
+    // cannot open.
+    m_noPrinterNotice = new QLabel(NoPrinterText, this);
+    m_noPrinterNotice->setObjectName(QStringLiteral("LabelNoPrinter"));
+    m_noPrinterNotice->setAccessibleName(NoPrinterText);
+    m_noPrinterNotice->setWordWrap(true);
+    place(m_noPrinterNotice, 360, 840, 4695, 420);
+    m_noPrinterNotice->hide();
 
     m_propertiesButton = new QPushButton(QStringLiteral("プロパティ"), this);
     m_propertiesButton->setObjectName(QStringLiteral("Command2"));
@@ -223,19 +239,36 @@ QString PrintDialog::settingsFilePath() const
 void PrintDialog::loadPrinters(const InstalledPrinters &printers)
 {
     QString wanted = m_currentPrinterName;
-    // Only the first value of the file counts; an empty or unreadable file is as
-    // good as none.
+    // The first value of the file is the entry; an empty or unreadable file is
+    // as good as none. Lines past the fifth are the printers' options.
     QString text;
     if (!m_workFolder.isEmpty() && QFileInfo::exists(settingsFilePath())
         && readTextFile(settingsFilePath(), &text)) {
-        if (const std::optional<QString> stored = ValueReader(text).next())
+        if (const std::optional<QString> stored = ValueReader(text).next()) {
+            m_rememberedPrinter = *stored;
             wanted = *stored;
+        }
+        const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        for (qsizetype i = SettingsLines; i < lines.size(); ++i) {
+            ValueReader line(lines.at(i));
+            const std::optional<QString> printer = line.next();
+            const std::optional<QString> keyword = line.next();
+            const std::optional<QString> value = line.next();
+            if (printer && keyword && value && !keyword->isEmpty() && !value->isEmpty())
+                m_printerOptions[*printer].append({keyword->toUtf8(), value->toUtf8()});
+        }
     }
 
     // The PDF file is one more entry, after the printers: printing always has
     // somewhere to go, with no printer installed as well.
     m_installed = printers.names;
     m_installed.append(PdfFileEntry);
+    const bool noPrinter = printers.names.isEmpty();
+    m_noPrinterNotice->setVisible(noPrinter);
+    m_standardPrintingNotice->setVisible(!noPrinter);
+    m_propertiesButton->setVisible(!noPrinter);
+    // A screen reader on the list, where the focus starts, reads it as well.
+    m_printerList->setAccessibleDescription(noPrinter ? NoPrinterText : QString());
     m_printerList->addItems(m_installed);
     // A remembered printer that is gone gives way to the current one. Letter
     // case counts, as in the system's own names.
@@ -253,11 +286,34 @@ void PrintDialog::printerChosen()
 {
     // Only a choice of the user is remembered; the preselection rewrites nothing,
     // so a remembered printer that is off for a while is still there next time.
-    // A folder that cannot be written keeps nothing, and says nothing.
+    m_rememberedPrinter = m_printerList->currentText();
+    writeSettings();
+}
+
+void PrintDialog::writeSettings()
+{
     if (m_workFolder.isEmpty())
         return;
-    writeTextFile(settingsFilePath(),
-                  {m_printerList->currentText(), QString(), QString(), QString(), QString()});
+    QStringList lines{m_rememberedPrinter, QString(), QString(), QString(), QString()};
+    for (const auto &[printer, options] : m_printerOptions) {
+        for (const auto &[keyword, value] : options) {
+            const QStringList fields{printer, QString::fromUtf8(keyword), QString::fromUtf8(value)};
+            // Each value is quoted, so a comma in a printer's name stays in it; a
+            // value that quoting or CP932 cannot carry would come back as
+            // another, and is not kept.
+            bool keepable = true;
+            for (const QString &field : fields) {
+                bool replaced = false;
+                cp932::encode(field, &replaced);
+                keepable = keepable && !replaced && !field.contains(u'"') && !field.contains(u'\r')
+                    && !field.contains(u'\n');
+            }
+            if (keepable)
+                lines.append(u'"' + fields.join(QStringLiteral("\",\"")) + u'"');
+        }
+    }
+    // A folder that cannot be written keeps nothing, and says nothing.
+    writeTextFile(settingsFilePath(), lines);
 }
 
 QString PrintDialog::pdfFileEntry()
@@ -272,9 +328,11 @@ void PrintDialog::showProperties()
         return;
     // The job decides paper, pages and copies; the window is for the printer's
     // own settings, which go with every later job to it.
-    PrinterOptionsDialog dialog(name, queueOptions(name), m_printerOptions[name], this);
-    if (dialog.exec() == QDialog::Accepted)
+    PrinterOptionsDialog dialog(name, m_optionsOf(name), m_printerOptions[name], this);
+    if (dialog.exec() == QDialog::Accepted) {
         m_printerOptions[name] = dialog.chosen();
+        writeSettings();
+    }
 }
 
 void PrintDialog::followChoice()

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,10 +36,17 @@ class Prompts;
 // Created once, at the first use, and afterwards only hidden, so the printer list
 // is built once per run and the user's last entries stay for the next printing.
 // The list ends with "PDFファイルに保存", there also when no printer is
-// installed: printing then writes a PDF file. The choice is remembered between
+// installed: printing then writes a PDF file, and the dialog says so where the
+// notice about the printer's properties stands. The choice is remembered between
 // runs in the printer-choice file in the work folder. The dialog prints nothing
 // itself: the print job reads options() and target(), which closing the dialog
 // sets to the selected entry, on a cancel as well.
+//
+// The printer-choice file holds five CP932 lines, the remembered entry first
+// (all that programs before reading options read), then one line a printer
+// option chosen in the properties: "printer","keyword","value". The options
+// come back at the next start, each for its printer, also for one not
+// installed for a while.
 class PrintDialog : public QDialog
 {
     Q_OBJECT
@@ -94,6 +102,8 @@ private:
     void setUpControls();
     void loadPrinters(const InstalledPrinters &printers);
     void printerChosen();
+    // Writes the remembered entry and every printer's options, whole.
+    void writeSettings();
     void showProperties();
     // The copies box and the properties button apply to printers only.
     void followChoice();
@@ -105,8 +115,12 @@ private:
     Prompts &m_prompts;
     QStringList m_installed;
     QString m_currentPrinterName;
-    // What the user chose in each printer's properties, kept for the run.
+    // The entry the choice file remembers, as it is there (a printer switched
+    // off for a while included).
+    QString m_rememberedPrinter;
+    // What the user chose in each printer's properties, kept between runs.
     std::map<QString, QueueOptions> m_printerOptions;
+    std::function<QList<QueueOption>(const QString &printer)> m_optionsOf;
     // The copies text before the change being validated: typing is refused beyond
     // three characters, while the program itself may write longer counts.
     QString m_copiesText;
@@ -117,6 +131,7 @@ private:
     QLabel *m_printerCaption = nullptr;
     QComboBox *m_printerList = nullptr;
     QLabel *m_standardPrintingNotice = nullptr;
+    QLabel *m_noPrinterNotice = nullptr;
     QPushButton *m_propertiesButton = nullptr;
     QCheckBox *m_frameCheck = nullptr;
     QCheckBox *m_allPagesCheck = nullptr;

@@ -28,22 +28,27 @@ void PrintJobWatch::look()
     if (m_looking)
         return;
     m_looking = true;
-    QList<std::pair<QString, JobProgress>> toTell;
+    QList<std::pair<QString, JobStatus>> toTell;
     for (qsizetype i = 0; i < m_jobs.size();) {
-        const Followed &followed = m_jobs.at(i);
-        const JobProgress progress = m_look(followed.printer, followed.job);
-        if (progress == JobProgress::Going && !followed.until.hasExpired()) {
+        Followed &followed = m_jobs[i];
+        const JobStatus status = m_look(followed.printer, followed.job);
+        const bool retrying = status.progress == JobProgress::Retrying;
+        if (retrying && !followed.retryTold) {
+            toTell.append({followed.printer, status});
+            followed.retryTold = true;
+        }
+        if ((status.progress == JobProgress::Going || retrying) && !followed.until.hasExpired()) {
             ++i;
             continue;
         }
-        if (progress == JobProgress::Failed || progress == JobProgress::QueueStopped)
-            toTell.append({followed.printer, progress});
+        if (status.progress == JobProgress::Failed || status.progress == JobProgress::QueueStopped)
+            toTell.append({followed.printer, status});
         m_jobs.removeAt(i);
     }
     if (m_jobs.isEmpty())
         m_timer.stop();
-    for (const auto &[printer, progress] : std::as_const(toTell))
-        m_tell(printer, progress);
+    for (const auto &[printer, status] : std::as_const(toTell))
+        m_tell(printer, status);
     m_looking = false;
 }
 

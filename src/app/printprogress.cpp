@@ -2,6 +2,7 @@
 
 #include <QProgressDialog>
 #include <QPushButton>
+#include <algorithm>
 
 namespace rumika {
 
@@ -48,8 +49,10 @@ void PrintProgress::advance(qsizetype done)
 {
     if (!m_dialog)
         return;
-    // The page taken is the one being drawn now; before the first, the first.
-    m_dialog->setLabelText(label(std::max<qsizetype>(done, 1), m_total));
+    // The bar shows the pages done; the label names the one in hand, the page
+    // after them (being decoded and drawn), and the last once all are done.
+    m_dialog->setLabelText(
+        label(std::clamp<qsizetype>(done + 1, 1, std::max<qsizetype>(m_total, 1)), m_total));
     m_dialog->setValue(int(done));
 }
 

@@ -11,9 +11,10 @@ class QWidget;
 namespace rumika {
 
 // The window's progress display while the pages of a print job are drawn: a
-// window titled "印刷しています", modal to the main window, that names the page
-// being drawn as "n / N" and has a "キャンセル" button. A cancel stops the job
-// before anything reaches the printer.
+// window titled "印刷しています", modal to the main window, whose bar shows the
+// pages done and whose label names the page in hand (being decoded and drawn)
+// as "n / N", and a "キャンセル" button. A cancel stops the job before anything
+// reaches the printer.
 class PrintProgress : public BatchProgress
 {
 public:
@@ -26,7 +27,7 @@ public:
     void finish() override;
 
     static QString title();
-    // The label while page n of total is drawn.
+    // The label while page n of total is in hand.
     static QString label(qsizetype n, qsizetype total);
 
 private:

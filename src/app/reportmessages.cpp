@@ -7,6 +7,7 @@
 #include "print/printjob.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace rumika {
@@ -176,11 +177,30 @@ void tellExport(Prompts &prompts, const QString &caption, const ExportReport &re
 
 QString askPdfFileName(Prompts &prompts, const QString &albumName)
 {
+    const QString title = QStringLiteral("PDFファイルに保存");
+    const QString extension = QStringLiteral(".pdf");
     const QString name = isPlainFileName(albumName) ? albumName : QStringLiteral("アルバム");
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return prompts.saveFileName(QStringLiteral("PDFファイルに保存"),
-                                QDir(folder).filePath(name + QStringLiteral(".pdf")),
-                                QStringLiteral("PDFファイル (*.pdf)"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The file dialog opens a folder that is not there in the program's current
+    // folder, wherever that is: the home folder is the user's own.
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString suggested = QDir(folder).filePath(name + extension);
+    for (;;) {
+        QString path = prompts.saveFileName(title, suggested, QStringLiteral("PDFファイル (*.pdf)"));
+        if (path.isEmpty() || path.endsWith(extension, Qt::CaseInsensitive))
+            return path;
+        // A name typed without the extension gets it (a dotted name such as
+        // "2024.08.15" too). The dialog asked only about the name as typed, so
+        // a file of the name with it is asked about here.
+        path += extension;
+        if (!QFileInfo::exists(path)
+            || prompts.ask({QStringLiteral("「%1」は既に存在します。置き換えますか？").arg(path),
+                            PromptIcon::Warning, PromptButtons::YesNo, PromptAnswer::No, title})
+                == PromptAnswer::Yes)
+            return path;
+        suggested = path;
+    }
 }
 
 namespace {
@@ -251,22 +271,68 @@ void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &repo
     }
 }
 
-void tellPrintJobHeld(Prompts &prompts, const QString &caption, const QString &printer, JobProgress progress)
+namespace {
+
+// What to check at the printer, from its state reasons ("media-empty-error"):
+// the first reason that names something the user can see to, else the usual
+// three.
+QString whatToCheck(const QStringList &reasons)
 {
-    if (progress == JobProgress::Failed) {
+    static const std::pair<const char *, const char *> parts[] = {
+        {"media-empty", "プリンターに用紙を補給して下さい。"},
+        {"media-needed", "プリンターに用紙を補給して下さい。"},
+        {"media-jam", "プリンターに詰まった用紙を取り除いて下さい。"},
+        {"cover-open", "プリンターのカバーが開いていないか確かめて下さい。"},
+        {"door-open", "プリンターのカバーが開いていないか確かめて下さい。"},
+        {"toner-empty", "プリンターのインクまたはトナーを確かめて下さい。"},
+        {"marker-supply-empty", "プリンターのインクまたはトナーを確かめて下さい。"},
+    };
+    for (const QString &reason : reasons) {
+        for (const auto &[keyword, text] : parts) {
+            // A reason may end in "-error", "-warning" or "-report".
+            if (reason.startsWith(QLatin1String(keyword)))
+                return QString::fromUtf8(text);
+        }
+    }
+    return QStringLiteral("プリンターの電源、用紙、接続を確かめて下さい。");
+}
+
+} // namespace
+
+void tellPrintJobHeld(Prompts &prompts, const QString &caption, const QString &printer,
+                      const JobStatus &status)
+{
+    switch (status.progress) {
+    case JobProgress::Failed:
         tell(prompts,
              QStringLiteral(
                  "プリンター「%1」での印刷は中止されました。最後まで印刷されていない可能性があります。\n"
                  "プリンターの電源、用紙、接続を確かめてから、もう一度印刷して下さい。")
                  .arg(printer),
              PromptIcon::Warning, caption);
-    } else if (progress == JobProgress::QueueStopped) {
+        return;
+    case JobProgress::QueueStopped:
         tell(prompts,
              QStringLiteral(
                  "プリンター「%1」が停止したため、印刷が止まっています。\n"
                  "プリンターの電源、用紙、接続を確かめてから、プリンターの設定で印刷を再開して下さい。")
                  .arg(printer),
              PromptIcon::Warning, caption);
+        return;
+    case JobProgress::Retrying: {
+        QString text = QStringLiteral("プリンター「%1」で印刷できませんでした。"
+                                      "プリンターの準備ができれば、印刷は自動でやり直されます。\n%2")
+                           .arg(printer, whatToCheck(status.printerReasons));
+        // The printer's own words, as the server passes them on: they may name
+        // what the general advice cannot.
+        if (!status.printerMessage.isEmpty())
+            text += QStringLiteral("\n（プリンターからの知らせ：%1）").arg(status.printerMessage);
+        tell(prompts, text, PromptIcon::Warning, caption);
+        return;
+    }
+    case JobProgress::Going:
+    case JobProgress::Ended:
+        return;
     }
 }
 

@@ -30,14 +30,18 @@ PngPictures askPngPictures(Prompts &prompts, const QString &caption);
 void tellExport(Prompts &prompts, const QString &caption, const ExportReport &report);
 
 // Asked when printing goes to a PDF file: where to save it, offering the
-// album's name + ".pdf" in the Documents folder. Empty when the user cancels.
+// album's name + ".pdf" in the Documents folder (the home folder when there is
+// none). A name without ".pdf" gets it, asking before it replaces a file of
+// that name. Empty when the user cancels.
 QString askPdfFileName(Prompts &prompts, const QString &albumName);
 // What became of the pages (an empty current page, pictures printed from the
 // screen copy) and of the document (a printer that would not take it, a PDF
 // file not written). A job the printer took, or the user cancelled, is not told.
 void tellPrint(Prompts &prompts, const QString &caption, const PrintReport &report);
-// A job the printer's queue took and later gave up, or that waits in a queue
-// that stopped meanwhile.
-void tellPrintJobHeld(Prompts &prompts, const QString &caption, const QString &printer, JobProgress progress);
+// A job the printer's queue took and later gave up, that waits in a queue
+// that stopped meanwhile, or that the printer could not take and the server
+// will try again: naming the printer, and what to check there.
+void tellPrintJobHeld(Prompts &prompts, const QString &caption, const QString &printer,
+                      const JobStatus &status);
 
 } // namespace rumika

@@ -69,17 +69,21 @@ PrintReport deliverAlbum(const Album &album, const PrintTarget &target, const Pr
     // temporary folder on its way to a printer.
     const QString folder = toFile ? QFileInfo(target.pdfFile).absolutePath() : QDir::tempPath();
     QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".rumika-XXXXXX.pdf")));
-    const bool reserved = temporary.open();
+    if (!temporary.open()) {
+        // A folder that is not there or takes no new file fails now, before a
+        // page is drawn for nothing.
+        PrintReport report;
+        report.delivery = toFile ? Delivery::FileNotWritten : Delivery::JobRefused;
+        report.destination = destination;
+        return report;
+    }
     temporary.close();
 
     PrintReport report;
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        // A folder without room for the temporary name gets a path the writer
-        // cannot open: the job then reports a device that failed.
-        printer.setOutputFileName(reserved ? temporary.fileName()
-                                           : QDir(folder).filePath(QStringLiteral(".")));
+        printer.setOutputFileName(temporary.fileName());
         PrinterCanvas canvas(&printer, target.title);
         PrintJob job(album, canvas);
         job.setWorkFolder(workFolder);

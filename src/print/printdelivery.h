@@ -27,8 +27,9 @@ struct PrintTarget
 // printer's queue as one job, the copies made by the server, or becomes the PDF
 // file. A printer's queue is asked first whether it will print at all, so a
 // stopped queue or a missing server draws nothing. A PDF file is written under
-// a temporary name in its folder and takes its name only when complete: a file
-// that could not be written leaves nothing behind. A cancelled job hands
+// a temporary name in its folder and takes its name only when complete: a
+// folder where that name cannot be made fails before the first page is drawn,
+// and a file that could not be written leaves nothing behind. A cancelled job hands
 // nothing anywhere. The report says where the document went, or why not.
 PrintReport deliverAlbum(const Album &album, const PrintTarget &target, const PrintOptions &options,
                          const QString &workFolder, int currentPage, BatchProgress *progress = nullptr);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <iterator>
+
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
@@ -11,6 +13,9 @@ namespace {
 
 // IPP's printer-state value of a stopped queue.
 constexpr int StoppedState = 5;
+// A print server on the network that does not answer within this is as good
+// as none.
+constexpr int ConnectTimeoutMs = 5000;
 
 // The PPD functions are the only way to the choices a driver names for the
 // user; the library marks them as old, not as gone.
@@ -50,14 +55,70 @@ QList<QueueOption> ppdOptions(const char *ppdPath)
 
 #pragma GCC diagnostic pop
 
+// Whether the print server the library is set to (a local socket, or a host
+// and port) takes a connection at all.
+bool serverAnswers()
+{
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                ConnectTimeoutMs, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
+
+// What the server says of a printer: stopped or not, its state reasons
+// ("none" left out) and its message; nothing when it cannot be asked.
+struct PrinterState
+{
+    bool stopped = false;
+    QStringList reasons;
+    QString message;
+};
+
+PrinterState printerState(const QString &queue)
+{
+    PrinterState printer;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.toUtf8().constData());
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char *const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted),
+                  nullptr, wanted);
+    // The request is freed by the call.
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return printer;
+    if (ipp_attribute_t *state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        printer.stopped = ippGetInteger(state, 0) == StoppedState;
+    if (ipp_attribute_t *reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(reasons); ++i) {
+            const QString reason = QString::fromUtf8(ippGetString(reasons, i, nullptr));
+            if (reason != QLatin1String("none"))
+                printer.reasons.append(reason);
+        }
+    }
+    if (const char *message =
+            ippGetString(ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT), 0, nullptr))
+        printer.message = QString::fromUtf8(message);
+    ippDelete(response);
+    return printer;
+}
+
 } // namespace
 
 QueueState queueState(const QString &queue)
 {
     cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
     if (!dest) {
+        // The library answers "not found" as well when no server answers at
+        // all: a server that can be reached tells the two apart.
         const ipp_status_t error = cupsLastError();
         return error == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || error == IPP_STATUS_ERROR_INTERNAL
+                || !serverAnswers()
             ? QueueState::NoServer
             : QueueState::Missing;
     }
@@ -123,39 +184,66 @@ Submission submitPdf(const QString &queue, const QString &pdfPath, const QString
     return submission;
 }
 
-JobProgress jobProgress(const QString &queue, int job)
+JobStatus jobStatus(const QString &queue, int job)
 {
     ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(job);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    static const char *const wanted[] = {"job-state", "job-state-reasons"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    static const char *const wanted[] = {"job-state", "job-state-reasons", "time-at-processing",
+                                         "job-printer-state-message", "job-printer-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted),
+                  nullptr, wanted);
+    JobStatus status;
     // The request is freed by the call.
     ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     if (!response)
-        return JobProgress::Ended; // the server has gone, and the job with it
-    JobProgress progress = JobProgress::Ended;
+        return status; // the server has gone, and the job with it
     ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
     ipp_attribute_t *reasons = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD);
     const auto hasReason = [reasons](const char *reason) {
         return reasons && ippContainsString(reasons, reason);
     };
+    // Out of band ("no-value") until the job first starts.
+    const bool started = ippFindAttribute(response, "time-at-processing", IPP_TAG_INTEGER) != nullptr;
     switch (state ? ippGetInteger(state, 0) : 0) {
     case IPP_JSTATE_PENDING:
-    case IPP_JSTATE_HELD:
+    case IPP_JSTATE_HELD: {
+        const PrinterState printer = printerState(queue);
+        // The server marks a job it holds after a failed try; a job put back
+        // to wait after it started failed as well, unless a person held it.
+        if (printer.stopped)
+            status.progress = JobProgress::QueueStopped;
+        else if (hasReason("resources-are-not-ready") || (started && !hasReason("job-hold-until-specified")))
+            status.progress = JobProgress::Retrying;
+        else
+            status.progress = JobProgress::Going;
+        status.printerReasons = printer.reasons;
+        if (ipp_attribute_t *jobReasons =
+                ippFindAttribute(response, "job-printer-state-reasons", IPP_TAG_KEYWORD)) {
+            for (int i = 0; i < ippGetCount(jobReasons); ++i) {
+                const QString reason = QString::fromUtf8(ippGetString(jobReasons, i, nullptr));
+                if (reason != QLatin1String("none") && !status.printerReasons.contains(reason))
+                    status.printerReasons.append(reason);
+            }
+        }
+        const char *message =
+            ippGetString(ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT), 0, nullptr);
+        status.printerMessage = message && *message ? QString::fromUtf8(message) : printer.message;
+        break;
+    }
     case IPP_JSTATE_PROCESSING:
-        progress = queueState(queue) == QueueState::Stopped ? JobProgress::QueueStopped : JobProgress::Going;
+        status.progress = printerState(queue).stopped ? JobProgress::QueueStopped : JobProgress::Going;
         break;
     case IPP_JSTATE_STOPPED:
-        progress = JobProgress::QueueStopped;
+        status.progress = JobProgress::QueueStopped;
         break;
     case IPP_JSTATE_ABORTED:
-        progress = JobProgress::Failed;
+        status.progress = JobProgress::Failed;
         break;
     case IPP_JSTATE_CANCELED:
         // A person who cancelled the job knows; a printer that did is news.
-        progress = hasReason("job-canceled-by-user") || hasReason("job-canceled-by-operator")
+        status.progress = hasReason("job-canceled-by-user") || hasReason("job-canceled-by-operator")
             ? JobProgress::Ended
             : JobProgress::Failed;
         break;
@@ -163,7 +251,7 @@ JobProgress jobProgress(const QString &queue, int job)
         break;
     }
     ippDelete(response);
-    return progress;
+    return status;
 }
 
 } // namespace rumika

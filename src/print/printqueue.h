@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 namespace rumika {
@@ -59,7 +60,24 @@ enum class JobProgress {
     Ended,        // printed, cancelled by a person, or no longer known
     Failed,       // the server or the printer gave it up: aborted, or cancelled by the device
     QueueStopped, // it waits in a queue that has stopped (a printer that failed)
+    Retrying,     // the printer could not take it; the server holds it to try again later
 };
-JobProgress jobProgress(const QString &queue, int job);
+// A job's progress, with what the server last heard from the printer.
+struct JobStatus
+{
+    JobProgress progress = JobProgress::Ended;
+    // The printer's state reasons ("media-empty-error", "offline-report"...),
+    // its own and those the job kept; "none" is left out.
+    QStringList printerReasons;
+    // The printer's last message for the job, as the server has it; may be empty.
+    QString printerMessage;
+
+    bool operator==(const JobStatus &) const = default;
+};
+// A server whose printer fails holds the job and tries again minutes later
+// (error policy "retry-job": every 5 minutes, 5 times, by default), or at once
+// ("retry-current-job"): a job put back to wait after it had started is one
+// that failed, and is Retrying.
+JobStatus jobStatus(const QString &queue, int job);
 
 } // namespace rumika

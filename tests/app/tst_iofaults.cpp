@@ -454,9 +454,10 @@ private Q_SLOTS:
         QVERIFY(points > 0);
     }
 
-    // The printer a user chose is remembered in the work folder; printing a
-    // comment goes through a temporary file there. Whatever fails, the choice
-    // on disk is the old one or the new one, and the print is the same.
+    // The printer a user chose is remembered in the work folder, with the
+    // options chosen in its properties; printing a comment goes through a
+    // temporary file there. Whatever fails, the choice on disk is the old one
+    // or the new one, the options with it, and the print is the same.
     void everyFailingCallOfPrintingFiles()
     {
         const Injector injector = Injector::find();
@@ -475,16 +476,38 @@ private Q_SLOTS:
         };
         const long choicePoints = tryEveryPoint(injector, [&](const Fault &fault, long nth) {
             WindowFixture f;
-            const InstalledPrinters printers{{QStringLiteral("居間"), QStringLiteral("書斎")},
-                                             QStringLiteral("居間")};
+            InstalledPrinters printers{{QStringLiteral("居間"), QStringLiteral("書斎")},
+                                       QStringLiteral("居間")};
+            printers.optionsOf = [](const QString &) {
+                return QList<QueueOption>{
+                    {"ColorModel", QStringLiteral("色"), {{"RGB", "カラー"}, {"Gray", "グレー"}}, "RGB"}};
+            };
+            const QueueOptions gray{{"ColorModel", "Gray"}};
             auto choose = [&](Qt::Key key) {
                 PrintDialog dialog(f.workFolder(), f.prompts(), printers);
                 QTest::keyClick(widget<QComboBox>(dialog, "ComboPrt"), key);
+            };
+            auto optionsOf = [&](PrintDialog &dialog, const QString &printer) {
+                auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+                combo->setCurrentIndex(combo->findText(printer));
+                dialog.closePrintDialog(PrintDialog::Outcome::Start);
+                return dialog.target().printerOptions;
             };
             choose(Qt::Key_Down);
             {
                 PrintDialog dialog(f.workFolder(), f.prompts(), printers);
                 QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("書斎"));
+                // Gray for the study's printer, chosen in its properties.
+                QTimer::singleShot(0, &dialog, [] {
+                    auto *sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    widget<QComboBox>(*sheet, "ColorModel")->setCurrentIndex(1);
+                    sheet->accept();
+                });
+                QTest::mouseClick(widget<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+            }
+            {
+                PrintDialog dialog(f.workFolder(), f.prompts(), printers);
+                QCOMPARE(optionsOf(dialog, QStringLiteral("書斎")), gray);
             }
             injector.arm(qPrintable(f.workFolder()), nth, fault.error, fault.persistent);
             choose(Qt::Key_Up);
@@ -495,6 +518,7 @@ private Q_SLOTS:
             PrintDialog dialog(f.workFolder(), f.prompts(), printers);
             const QString now = widget<QComboBox>(dialog, "ComboPrt")->currentText();
             QVERIFY2(now == QStringLiteral("居間") || now == QStringLiteral("書斎"), qPrintable(where));
+            QVERIFY2(optionsOf(dialog, QStringLiteral("書斎")) == gray, qPrintable(where));
             QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));
             if (!fault.persistent) {
                 const QStringList files = QDir(f.workFolder()).entryList(QDir::Files | QDir::Hidden);

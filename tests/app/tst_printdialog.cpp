@@ -3,6 +3,8 @@
 #include "platform/textcodec.h"
 #include "platform/units.h"
 #include "app/printdialog.h"
+#include "app/printeroptionsdialog.h"
+#include "platform/valuereader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QTest>
 #include "findwidget.h"
+#include "printservergone.h"
 #include "testhome.h"
 
 using namespace rumika;
@@ -57,6 +60,9 @@ private Q_SLOTS:
     void pdfEntry_data();
     void pdfEntry();
     void noDefaultPrinterOffersTheFirst();
+    void noPrinterIsSaid_data();
+    void printerOptionsKeptForTheNextStart();
+    void noPrinterIsSaid();
 
 private:
     std::unique_ptr<QTemporaryDir> m_work;
@@ -506,6 +512,150 @@ void TestPrintDialog::noDefaultPrinterOffersTheFirst()
     QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Alpha"));
     dialog.closePrintDialog(Outcome::Start);
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
+}
+
+void TestPrintDialog::noPrinterIsSaid_data()
+{
+    QTest::addColumn<bool>("serverGone"); // the system's list, with no print server reachable
+    QTest::addColumn<QStringList>("printers");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("printers installed") << false << QStringList{"Alpha"} << false;
+    QTest::newRow("none installed") << false << QStringList() << true;
+    QTest::newRow("no print server") << true << QStringList() << true;
+}
+
+void TestPrintDialog::noPrinterIsSaid()
+{
+    QFETCH(bool, serverGone);
+    QFETCH(QStringList, printers);
+    QFETCH(bool, said);
+    std::unique_ptr<test::PrintServerGone> gone;
+    if (serverGone)
+        gone = std::make_unique<test::PrintServerGone>();
+    PrintDialog dialog(m_work->path(), m_prompts,
+                       serverGone ? InstalledPrinters::fromSystem()
+                                  : InstalledPrinters{printers, printers.value(0)});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->count(), printers.size() + 1);
+
+    // In words a screen reader reads too, where the notice pointing at the
+    // properties stands: that notice and the button go while nothing can use them.
+    const QString text = QStringLiteral("プリンターが見つかりません。PDFファイルに保存することはできます。");
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    const auto notice = std::find_if(labels.begin(), labels.end(), [&](QLabel *label) {
+        return label->isVisible() && label->text() == text;
+    });
+    QCOMPARE(notice != labels.end(), said);
+    if (said) {
+        QCOMPARE((*notice)->accessibleName(), text);
+        // Whole: inside the dialog, and tall enough for its wrapped lines.
+        QVERIFY(dialog.rect().contains((*notice)->geometry()));
+        QVERIFY2((*notice)->heightForWidth((*notice)->width()) <= (*notice)->height(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg((*notice)->heightForWidth((*notice)->width()))
+                                .arg((*notice)->height())));
+    }
+    QCOMPARE(widget<QLabel>(dialog, "LabelF1")->isVisible(), !said);
+    QCOMPARE(widget<QPushButton>(dialog, "Command2")->isVisible(), !said);
+    QVERIFY(m_prompts.asked().isEmpty());
+}
+
+namespace {
+
+// Printers that each offer two options of their own, as a driver does.
+InstalledPrinters printersWithOptions(const QStringList &names)
+{
+    InstalledPrinters printers{names, names.value(0)};
+    printers.optionsOf = [](const QString &) {
+        return QList<QueueOption>{
+            {"Resolution",
+             QStringLiteral("解像度"),
+             {{"300dpi", "300 dpi"}, {"600dpi", "600 dpi"}},
+             "300dpi"},
+            {"ColorModel", QStringLiteral("色"), {{"RGB", "カラー"}, {"Gray", "グレー"}}, "RGB"},
+        };
+    };
+    return printers;
+}
+
+// Chooses the printer in the list as a user does, opens its properties and
+// sets each option given (a list named by its keyword) before "OK".
+void chooseOptions(PrintDialog &dialog, const QString &printer, const QueueOptions &options)
+{
+    auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+    combo->setCurrentIndex(combo->findText(printer));
+    emit combo->activated(combo->currentIndex());
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto *sheet = qobject_cast<PrinterOptionsDialog *>(QApplication::activeModalWidget());
+        QVERIFY(sheet);
+        shown = true;
+        for (const auto &[keyword, value] : options) {
+            auto *list = widget<QComboBox>(*sheet, QString::fromLatin1(keyword));
+            list->setCurrentIndex(list->findData(value));
+        }
+        sheet->accept();
+    });
+    QTest::mouseClick(widget<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+    QVERIFY(shown);
+}
+
+QueueOptions optionsAtStart(PrintDialog &dialog, const QString &printer)
+{
+    auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+    combo->setCurrentIndex(combo->findText(printer));
+    dialog.closePrintDialog(Outcome::Start);
+    return dialog.target().printerOptions;
+}
+
+} // namespace
+
+void TestPrintDialog::printerOptionsKeptForTheNextStart()
+{
+    const QString path = m_work->filePath(PrintDialog::settingsFileName());
+    const QueueOptions commaPrinter{{"Resolution", "600dpi"}};
+    const QueueOptions japanesePrinter{{"Resolution", "600dpi"}, {"ColorModel", "Gray"}};
+    {
+        PrintDialog dialog(m_work->path(), m_prompts, printersWithOptions({"Alpha", "Beta,Gamma", "ベータ"}));
+        chooseOptions(dialog, QStringLiteral("Beta,Gamma"), commaPrinter);
+        chooseOptions(dialog, QStringLiteral("ベータ"), japanesePrinter);
+        // Back to the driver's own choices: nothing of Alpha's to keep.
+        chooseOptions(dialog, QStringLiteral("Alpha"), {{"ColorModel", "Gray"}});
+        chooseOptions(dialog, QStringLiteral("Alpha"), {{"ColorModel", "RGB"}});
+    }
+    // The five lines of the choice come first, as programs that read no
+    // options know them: the printer chosen last.
+    const QByteArray file = test::readFile(path);
+    QVERIFY2(file.startsWith("Alpha\r\n\r\n\r\n\r\n\r\n"), file.constData());
+    QString text;
+    QVERIFY(readTextFile(path, &text));
+    QCOMPARE(ValueReader(text).next(), QStringLiteral("Alpha"));
+
+    // The next start, "ベータ" switched off meanwhile: each printer's own come
+    // back, and a write of another choice keeps those of the printer away.
+    {
+        PrintDialog dialog(m_work->path(), m_prompts, printersWithOptions({"Alpha", "Beta,Gamma", "Gamma"}));
+        QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Alpha"));
+        QCOMPARE(optionsAtStart(dialog, QStringLiteral("Alpha")), QueueOptions());
+        QCOMPARE(optionsAtStart(dialog, QStringLiteral("Beta,Gamma")), commaPrinter);
+        auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Gamma")));
+        emit combo->activated(combo->currentIndex());
+    }
+    PrintDialog dialog(m_work->path(), m_prompts,
+                       printersWithOptions({"Alpha", "Beta,Gamma", "Gamma", "ベータ"}));
+    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Gamma"));
+    QCOMPARE(optionsAtStart(dialog, QStringLiteral("ベータ")), japanesePrinter);
+    // The properties show them chosen.
+    QTimer::singleShot(0, &dialog, [&] {
+        auto *sheet = qobject_cast<PrinterOptionsDialog *>(QApplication::activeModalWidget());
+        QVERIFY(sheet);
+        QCOMPARE(widget<QComboBox>(*sheet, "ColorModel")->currentData().toByteArray(), QByteArray("Gray"));
+        sheet->reject();
+    });
+    QTest::mouseClick(widget<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+    QVERIFY(m_prompts.asked().isEmpty());
 }
 
 QTEST_MAIN(TestPrintDialog)

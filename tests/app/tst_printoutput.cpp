@@ -1,3 +1,4 @@
+#include "printservergone.h"
 #include "programoutput.h"
 #include "scriptedprompts.h"
 #include "album/album.h"
@@ -16,6 +17,7 @@
 #include <QImageWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -215,13 +217,17 @@ void TestPrintOutput::cupsQueue()
 void TestPrintOutput::queueThatWillNotPrintIsTold_data()
 {
     QTest::addColumn<QString>("command"); // what makes the queue refuse
-    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("told");    // %1: the printer
     QTest::newRow("stopped") << "cupsdisable"
-                             << "は停止しています";
+                             << "プリンター「%1」は停止しています";
     QTest::newRow("rejecting") << "cupsreject"
-                               << "は印刷を受け付けていません";
+                               << "プリンター「%1」は印刷を受け付けていません";
     QTest::newRow("no such printer") << ""
-                                     << "が見つかりません";
+                                     << "プリンター「%1」が見つかりません";
+    // The server knows the queue, and stops after the printer list was made:
+    // the printer is there, the server is not.
+    QTest::newRow("server stopped") << "server gone"
+                                    << "印刷を受け付けるサービスが動いていないため、プリンター「%1」で";
 }
 
 void TestPrintOutput::queueThatWillNotPrintIsTold()
@@ -233,8 +239,12 @@ void TestPrintOutput::queueThatWillNotPrintIsTold()
         QSKIP("RUMIKA_CUPS_PRINTER is not set: ./test.sh starts CUPS (scripts/cups-test-server.sh)");
 
     // A queue of this test's own, so that the shared queue keeps printing.
-    const QString queue = QStringLiteral("RumikaRefusing%1").arg(QCoreApplication::applicationPid());
-    if (!command.isEmpty()) {
+    const bool serverGone = command == QLatin1String("server gone");
+    const bool ownQueue = !command.isEmpty() && !serverGone;
+    const QString queue = serverGone
+        ? qEnvironmentVariable("RUMIKA_CUPS_PRINTER")
+        : QStringLiteral("RumikaRefusing%1").arg(QCoreApplication::applicationPid());
+    if (ownQueue) {
         QCOMPARE(QProcess::execute(QStringLiteral("lpadmin"),
                                    {QStringLiteral("-p"), queue, QStringLiteral("-v"),
                                     QStringLiteral("cups-pdf:/rumika"), QStringLiteral("-m"), model,
@@ -243,9 +253,13 @@ void TestPrintOutput::queueThatWillNotPrintIsTold()
         QCOMPARE(QProcess::execute(command, {queue}), 0);
     }
     const auto removeQueue = qScopeGuard([&] {
-        if (!command.isEmpty())
+        if (ownQueue)
             QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
     });
+    QVERIFY(QPrinterInfo::availablePrinterNames().contains(queue) != command.isEmpty());
+    std::unique_ptr<PrintServerGone> gone;
+    if (serverGone)
+        gone = std::make_unique<PrintServerGone>();
 
     QTemporaryDir work;
     Album album;
@@ -260,7 +274,7 @@ void TestPrintOutput::queueThatWillNotPrintIsTold()
     tellPrint(prompts, QStringLiteral("ルミカ"), report);
     QCOMPARE(prompts.asked().size(), 1);
     const QString text = prompts.asked().first().text;
-    QVERIFY2(text.contains(QStringLiteral("プリンター「%1」%2").arg(queue, told)), qPrintable(text));
+    QVERIFY2(text.contains(told.arg(queue)), qPrintable(text));
 }
 
 QTEST_MAIN(TestPrintOutput)
