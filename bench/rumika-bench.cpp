@@ -373,6 +373,7 @@ private:
     void exportAlbum();
     void printAlbum();
     void startUp();
+    void history();
     void peakMemory();
     QStringList workPictures() const;
     // Times the program's part of a scenario and notes the peak memory it took.
@@ -659,7 +660,7 @@ void Bench::printAlbum()
     // when the server has the job), else to a PDF file, the way the print dialog's
     // "PDFファイルに保存" writes it.
     const QString queue = qEnvironmentVariable("RUMIKA_CUPS_PRINTER");
-    const auto deliver = [&](const QString &pdf, const QString &copies) {
+    const auto deliver = [&](const QString &pdf, long long copies) {
         PrintTarget target;
         target.printer = queue;
         target.pdfFile = pdf;
@@ -689,14 +690,14 @@ void Bench::printAlbum()
     for (int i = 0; i < m_runs; ++i) {
         const QString pdf = scratch + QStringLiteral("/album-%1.pdf").arg(i);
         waitForIdleQueue();
-        program.push_back(timeProgram([&] { deliver(pdf, QStringLiteral("1")); }));
+        program.push_back(timeProgram([&] { deliver(pdf, 1); }));
         if (queue.isEmpty()) {
             pdfSize = QFileInfo(pdf).size();
             QFile::remove(pdf);
         }
         // Three copies: the pages are drawn once and the server makes the copies.
         waitForIdleQueue();
-        threeCopies.push_back(timeProgram([&] { deliver(pdf, QStringLiteral("3")); }));
+        threeCopies.push_back(timeProgram([&] { deliver(pdf, 3); }));
         QFile::remove(pdf);
 
         waitForIdleQueue();
@@ -838,6 +839,42 @@ void Bench::startUp()
              .arg(inside.empty() ? QStringLiteral("?") : ms(median(inside)), ms(median(bare))));
 }
 
+// Undo and redo on the full album: a hundred pictures dropped one after the
+// other on a slot, each step then taken back and done again. A step keeps the
+// slot's decoded picture, so neither needs a decode; the history's pictures
+// are second names of files, so memory holds a hundred slot-sized copies.
+void Bench::history()
+{
+    AlbumEditor &editor = m_bench->window().editor();
+    const int slot = 4;
+    std::vector<double> undos, redos;
+    resetPeakMemory();
+    for (int i = 0; i < AlbumEditor::HistorySteps; ++i) {
+        if (editor.importPicture(slot, photoPath(m_photos, 1 + i % PhotoCount), ImportComment::DateTaken)
+                .outcome
+            != ImportReport::Outcome::Imported)
+            note(QStringLiteral("  ! history: photo %1 could not be imported").arg(1 + i % PhotoCount));
+    }
+    m_bench->settle();
+    for (int i = 0; i < AlbumEditor::HistorySteps; ++i)
+        undos.push_back(timeMs([&] { editor.undo(); }));
+    for (int i = 0; i < AlbumEditor::HistorySteps; ++i)
+        redos.push_back(timeMs([&] { editor.redo(); }));
+    const double peakMb = statusKb(QStringLiteral("VmHWM")) / 1024.0;
+    m_bench->checkPrompts(QStringLiteral("history"));
+    for (const auto &[name, times] :
+         {std::pair{QStringLiteral("undo one step, the slowest of 100"), undos},
+          std::pair{QStringLiteral("redo one step, the slowest of 100"), redos}}) {
+        const double slowest = *std::max_element(times.begin(), times.end());
+        m_rows.append({name, ms(slowest), QString(), QString(), QStringLiteral("< 50 ms"),
+                       slowest < 50 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
+    }
+    m_rows.append({QStringLiteral("peak memory, 30 photos and 100 steps"),
+                   QStringLiteral("%1 MB").arg(peakMb, 0, 'f', 0), QString(), QString(),
+                   QStringLiteral("< 200 MB"),
+                   peakMb < 200 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
+}
+
 void Bench::peakMemory()
 {
     QProcess child;
@@ -882,7 +919,7 @@ int Bench::run()
     m_bench = std::make_unique<BenchWindow>(m_home);
     if (wanted("import"))
         importPhoto();
-    if (wanted("load") || wanted("save") || wanted("export") || wanted("print"))
+    if (wanted("load") || wanted("save") || wanted("export") || wanted("print") || wanted("history"))
         fillAlbum();
     if (wanted("load"))
         loadAlbum();
@@ -892,6 +929,8 @@ int Bench::run()
         exportAlbum();
     if (wanted("print"))
         printAlbum();
+    if (wanted("history"))
+        history();
     m_bench.reset();
     if (wanted("startup"))
         startUp();
@@ -985,7 +1024,7 @@ int main(int argc, char *argv[])
         } else if (args[i].startsWith(QLatin1String("--"))) {
             std::fprintf(stderr,
                          "usage: rumika-bench [PHOTO FOLDER] [--runs N] "
-                         "[--only import,load,save,export,print,startup,memory]\n");
+                         "[--only import,load,save,export,print,history,startup,memory]\n");
             return 2;
         } else {
             photos = QDir(args[i]).absolutePath();

@@ -46,8 +46,8 @@ PictureLoading::PictureLoading(const Context &context)
 
 PictureLoading::~PictureLoading() = default;
 
-void PictureLoading::start(const QString &albumName, const QString &albumFilesFolder, const QList<int> &slotNumbers,
-                           const QSet<int> &copiesBehind)
+void PictureLoading::start(const QString &albumName, const QString &albumFilesFolder,
+                           const QList<int> &slotNumbers, const QSet<int> &copiesBehind)
 {
     stop();
     m_copiesBehind = copiesBehind;
@@ -86,7 +86,8 @@ void PictureLoading::waitForPictures(Wait wait)
     QTimer look;
     look.setInterval(10);
     const auto busy = [this, wait] {
-        return m_decoding || (wait == Wait::ThumbnailsToo && (m_writingThumbnails || !m_thumbnailsToWrite.isEmpty()));
+        return m_decoding
+            || (wait == Wait::ThumbnailsToo && (m_writingThumbnails || !m_thumbnailsToWrite.isEmpty()));
     };
     QObject::connect(&look, &QTimer::timeout, &loop, [&busy, &loop] {
         if (!busy())
@@ -97,7 +98,8 @@ void PictureLoading::waitForPictures(Wait wait)
         loop.exec();
 }
 
-void PictureLoading::decodeInBackground(const QList<int> &slotNumbers, const QString &name, const QString &folder)
+void PictureLoading::decodeInBackground(const QList<int> &slotNumbers, const QString &name,
+                                        const QString &folder)
 {
     const QString workFolder = m_context.workFolder;
     const qreal dpr = m_context.devicePixelRatio;
@@ -146,8 +148,7 @@ void PictureLoading::decodeInBackground(const QList<int> &slotNumbers, const QSt
             } else {
                 thumbnail = decodePicture(path, route, QSize(size, size));
                 if (!thumbnail.isNull())
-                    decoded.toCache =
-                        ThumbnailToWrite{stored, *storedTime, size, thumbnail, info->size};
+                    decoded.toCache = ThumbnailToWrite{stored, *storedTime, size, thumbnail, info->size};
             }
             if (!thumbnail.isNull())
                 decoded.image = thumbnail.size() == bound

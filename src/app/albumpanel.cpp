@@ -54,7 +54,7 @@ AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const 
     m_folderLabel->adjustSize();
 
     m_fileList = new QListWidget(this);
-    m_fileList->setObjectName(QStringLiteral("FileAlb"));
+    m_fileList->setObjectName(QStringLiteral("albumList"));
     m_fileList->setGeometry(units::twipsToPx(360, 1080, 2895, 2970));
     m_fileList->setFont(QFont(PanelFont, 12));
     connect(m_fileList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
@@ -74,7 +74,7 @@ AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const 
     nameCaption->adjustSize();
 
     m_nameBox = new QLineEdit(this);
-    m_nameBox->setObjectName(QStringLiteral("TextAlb"));
+    m_nameBox->setObjectName(QStringLiteral("nameBox"));
     m_nameBox->setGeometry(units::twipsToPx(360, 4440, 2895, 270));
     m_nameBox->setMinimumHeight(22);
     m_nameBox->installEventFilter(this);
@@ -102,15 +102,12 @@ bool AlbumPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AlbumPanel::showPanel(int mode)
+void AlbumPanel::showPanel(Mode mode)
 {
-    if (mode == SaveMode) {
-        m_heading->setText(QStringLiteral("　") + SaveCaption);
-        m_mainButton->setText(SaveCaption);
-    } else if (mode == OpenMode) {
-        m_heading->setText(QStringLiteral("　") + OpenCaption);
-        m_mainButton->setText(OpenCaption);
-    }
+    m_mode = mode;
+    const QString caption = mode == Mode::Save ? SaveCaption : OpenCaption;
+    m_heading->setText(QStringLiteral("　") + caption);
+    m_mainButton->setText(caption);
     refreshList();
     show();
     raise();
@@ -130,7 +127,7 @@ void AlbumPanel::openOrSave()
 {
     if (m_nameBox->text().isEmpty())
         return;
-    if (m_mainButton->text().contains(OpenCaption))
+    if (m_mode == Mode::Open)
         tellLoad(m_prompts, m_store.load());
     else
         save();

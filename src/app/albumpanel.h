@@ -14,20 +14,21 @@ class AlbumStore;
 class Prompts;
 
 // The album panel on the main window's top-left corner: the one place where the
-// user names, opens, saves and deletes albums. The same panel opens and saves;
-// the caption of its main button is its mode.
+// user names, opens, saves and deletes albums. The same panel opens and saves,
+// as its mode says; the heading and the main button's caption show the mode.
 class AlbumPanel : public QWidget
 {
     Q_OBJECT
 public:
-    enum Mode { SaveMode = 9, OpenMode = 10 };
+    enum class Mode { Save, Open };
 
     AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const QString &dataFolder,
                QWidget *parent = nullptr);
 
-    // Shows the panel for saving (9) or opening (10) with the album list read anew,
-    // the name box focused and its text selected.
-    void showPanel(int mode);
+    // Shows the panel for saving or opening with the album list read anew, the
+    // name box focused and its text selected.
+    void showPanel(Mode mode);
+    Mode mode() const { return m_mode; }
     void refreshList();
 
     QLabel *heading() const { return m_heading; }
@@ -60,6 +61,7 @@ private:
     AlbumStore &m_store;
     Prompts &m_prompts;
     QString m_dataFolder;
+    Mode m_mode = Mode::Save;
     QLabel *m_heading;
     QLabel *m_folderLabel;
     QListWidget *m_fileList;

@@ -31,6 +31,7 @@ ExportDialog::ExportDialog(QWidget *parent)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
 {
+    setObjectName(QStringLiteral("exportDialog"));
     setWindowTitle(QStringLiteral("htm作成"));
     setModal(true);
     // The dialog's texts are laid out for this font and size; a larger default
@@ -38,22 +39,23 @@ ExportDialog::ExportDialog(QWidget *parent)
     setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     setFixedSize(units::twipsToPx(4680), units::twipsToPx(3090));
 
-    textLabel(this, QStringLiteral("全体タイトル"), 360, 480)->setObjectName(QStringLiteral("Label1_0"));
+    textLabel(this, QStringLiteral("全体タイトル"), 360, 480)->setObjectName(QStringLiteral("titleCaption"));
     m_title = new QLineEdit(this);
-    m_title->setObjectName(QStringLiteral("Text1"));
+    m_title->setObjectName(QStringLiteral("titleBox"));
     m_title->setGeometry(units::twipsToPx(1440, 480, 2295, 270));
 
-    textLabel(this, QStringLiteral("ファイル名"), 360, 1200)->setObjectName(QStringLiteral("Label1_1"));
+    textLabel(this, QStringLiteral("ファイル名"), 360, 1200)
+        ->setObjectName(QStringLiteral("fileNameCaption"));
     m_fileName = new QLineEdit(this);
-    m_fileName->setObjectName(QStringLiteral("Text2"));
+    m_fileName->setObjectName(QStringLiteral("fileNameBox"));
     m_fileName->setGeometry(units::twipsToPx(1440, 1200, 1815, 270));
-    textLabel(this, QStringLiteral(".htm"), 3360, 1320)->setObjectName(QStringLiteral("Label1_3"));
+    textLabel(this, QStringLiteral(".htm"), 3360, 1320)->setObjectName(QStringLiteral("extensionLabel"));
 
     // One line of text that the label wraps; the dialog does not enforce it.
     auto *notice = new QLabel(QStringLiteral("※半角英数で入力して下さい。また \\ / : * ? \" < > | "
                                              "\u3000の文字は入力しないでください"),
                               this);
-    notice->setObjectName(QStringLiteral("Label1_2"));
+    notice->setObjectName(QStringLiteral("exportNotice"));
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette red = notice->palette();
@@ -62,13 +64,13 @@ ExportDialog::ExportDialog(QWidget *parent)
     notice->setGeometry(units::twipsToPx(1440, 1560, 2355, 660));
 
     auto *create = new QPushButton(QStringLiteral("作\u3000\u3000成"), this);
-    create->setObjectName(QStringLiteral("CommandPrt0"));
+    create->setObjectName(QStringLiteral("acceptButton"));
     create->setGeometry(units::twipsToPx(1920, 2520, 1215, 375));
     create->setDefault(true);
     connect(create, &QPushButton::clicked, this, [this] { choose(Outcome::Create); });
 
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("CommandPrt1"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setGeometry(units::twipsToPx(3240, 2520, 1215, 375));
     connect(cancel, &QPushButton::clicked, this, [this] { choose(Outcome::Cancel); });
 }

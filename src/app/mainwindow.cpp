@@ -586,10 +586,10 @@ void MainWindow::runCommand(Command command)
             if (answer != PromptAnswer::Yes)
                 break;
         }
-        m_panel->showPanel(AlbumPanel::OpenMode);
+        m_panel->showPanel(AlbumPanel::Mode::Open);
         break;
     case Command::Save:
-        m_panel->showPanel(AlbumPanel::SaveMode);
+        m_panel->showPanel(AlbumPanel::Mode::Save);
         break;
     case Command::ClosePanel:
         m_panel->closePanel();
@@ -764,11 +764,11 @@ void MainWindow::print()
         target.title = m_album.name();
     if (target.isPdfFile()) {
         // A file is written once; copies are for paper.
-        options.copies = QStringLiteral("1");
+        options.copies = 1;
         target.pdfFile = askPdfFileName(*m_environment.prompts, m_album.name());
         if (target.pdfFile.isEmpty())
             return;
-    } else if (copies::toPrint(options.copies) > MaxCopies) {
+    } else if (options.copies > MaxCopies) {
         // The copies box has no upper limit; a pasted "9e9" would keep the
         // printer busy for ever.
         m_environment.prompts->ask({QStringLiteral("印刷部数は %1 部までにして下さい。").arg(MaxCopies),
@@ -983,7 +983,7 @@ void MainWindow::showHeldMessages()
 
 bool MainWindow::queryExit()
 {
-    return runExit(true);
+    return runExit(ExitAsking::AskTheUser);
 }
 
 void MainWindow::endSession()
@@ -993,14 +993,14 @@ void MainWindow::endSession()
     m_prompts.holdFromNowOn();
     if (m_startingUp)
         return; // the start sees it, see the constructor
-    runExit(false);
+    runExit(ExitAsking::NobodyToAsk);
     keepHeldMessages(heldMessagesFile(), m_prompts.held(), QDateTime::currentDateTime());
     m_ended = true;
     // Any window or box still open closes with the program.
     QCoreApplication::quit();
 }
 
-bool MainWindow::runExit(bool userPresent)
+bool MainWindow::runExit(ExitAsking asking)
 {
     if (fixedAlbumMode() && !m_refusedAlbumName) {
         bool content = false;
@@ -1015,7 +1015,7 @@ bool MainWindow::runExit(bool userPresent)
             m_album.setEdited(false);
         }
     }
-    if (m_album.isEdited() && userPresent) {
+    if (m_album.isEdited() && asking == ExitAsking::AskTheUser) {
         const PromptAnswer answer =
             m_environment.prompts->ask({QStringLiteral("現在の編集を破棄しますか？"), PromptIcon::None,
                                         PromptButtons::YesNo, PromptAnswer::No, caption()});
@@ -1023,7 +1023,7 @@ bool MainWindow::runExit(bool userPresent)
             return false;
     }
     m_recovery->stop();
-    if (m_album.isEdited() && !userPresent) {
+    if (m_album.isEdited() && asking == ExitAsking::NobodyToAsk) {
         // Edits that the session's end could not save, or had nobody to ask
         // about, stay with their work pictures for the next start to offer.
         m_recovery->keepTelling();

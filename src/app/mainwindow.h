@@ -115,7 +115,9 @@ protected:
 private:
     void startUp();
     void showHeldMessages();
-    bool runExit(bool userPresent);
+    // Whether the exit may ask the user (the close box) or must not (a session end).
+    enum class ExitAsking { AskTheUser, NobodyToAsk };
+    bool runExit(ExitAsking asking);
     QString heldMessagesFile() const;
     void setupBanner();
     void setupPageView();

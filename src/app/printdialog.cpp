@@ -94,7 +94,7 @@ PrintDialog::PrintDialog(const QString &workFolder, Prompts &prompts, const Inst
     , m_currentPrinterName(printers.defaultName)
     , m_optionsOf(printers.optionsOf)
 {
-    setObjectName(QStringLiteral("FormPrt"));
+    setObjectName(QStringLiteral("printDialog"));
     setWindowTitle(Caption);
     setModal(true);
     setUpControls();
@@ -115,11 +115,11 @@ void PrintDialog::setUpControls()
     setFixedSize(units::twipsToPx(5415), units::twipsToPx(3855));
 
     m_printerCaption = new QLabel(QStringLiteral("プリンタ名"), this);
-    m_printerCaption->setObjectName(QStringLiteral("LabelPrt0"));
+    m_printerCaption->setObjectName(QStringLiteral("printerCaption"));
     placeSized(m_printerCaption, 360, 120);
 
     m_printerList = new QComboBox(this);
-    m_printerList->setObjectName(QStringLiteral("ComboPrt"));
+    m_printerList->setObjectName(QStringLiteral("printerList"));
     m_printerList->setEditable(false);
     m_printerList->setFont(controlFont(14.25));
     place(m_printerList, 360, 360, 4695, 405);
@@ -130,7 +130,7 @@ void PrintDialog::setUpControls()
     m_standardPrintingNotice = new QLabel(
         QStringLiteral("フチなし印刷機能・フィットページ印刷機能はOFFにしておいて下さい（標準印刷にする）→"),
         this);
-    m_standardPrintingNotice->setObjectName(QStringLiteral("LabelF1"));
+    m_standardPrintingNotice->setObjectName(QStringLiteral("standardPrintingNotice"));
     m_standardPrintingNotice->setWordWrap(true);
     makeRed(m_standardPrintingNotice);
     place(m_standardPrintingNotice, 360, 840, 3450, 420);
@@ -139,37 +139,37 @@ void PrintDialog::setUpControls()
     // print server, or none set up): its arrow would point at properties that
     // cannot open.
     m_noPrinterNotice = new QLabel(NoPrinterText, this);
-    m_noPrinterNotice->setObjectName(QStringLiteral("LabelNoPrinter"));
+    m_noPrinterNotice->setObjectName(QStringLiteral("noPrinterNotice"));
     m_noPrinterNotice->setAccessibleName(NoPrinterText);
     m_noPrinterNotice->setWordWrap(true);
     place(m_noPrinterNotice, 360, 840, 4695, 420);
     m_noPrinterNotice->hide();
 
     m_propertiesButton = new QPushButton(QStringLiteral("プロパティ"), this);
-    m_propertiesButton->setObjectName(QStringLiteral("Command2"));
+    m_propertiesButton->setObjectName(QStringLiteral("propertiesButton"));
     m_propertiesButton->setAutoDefault(false);
     place(m_propertiesButton, 3840, 840, 1215, 375);
     connect(m_propertiesButton, &QPushButton::clicked, this, &PrintDialog::showProperties);
 
     m_frameCheck = new QCheckBox(QStringLiteral("ページ枠を印刷する"), this);
-    m_frameCheck->setObjectName(QStringLiteral("CheckWaku"));
+    m_frameCheck->setObjectName(QStringLiteral("frameCheck"));
     place(m_frameCheck, 960, 1320, 1935, 255);
 
     m_allPagesCheck = new QCheckBox(QStringLiteral("すべてのページを印刷する"), this);
-    m_allPagesCheck->setObjectName(QStringLiteral("CheckPage"));
+    m_allPagesCheck->setObjectName(QStringLiteral("allPagesCheck"));
     m_allPagesCheck->setChecked(true);
     place(m_allPagesCheck, 960, 1680, 2415, 255);
 
     m_blackAndWhiteCheck = new QCheckBox(QStringLiteral("白黒印刷"), this);
-    m_blackAndWhiteCheck->setObjectName(QStringLiteral("CheckBW"));
+    m_blackAndWhiteCheck->setObjectName(QStringLiteral("blackAndWhiteCheck"));
     place(m_blackAndWhiteCheck, 960, 2040, 1095, 255);
 
     m_copiesCaption = new QLabel(QStringLiteral("印刷部数"), this);
-    m_copiesCaption->setObjectName(QStringLiteral("LabelPrt1"));
+    m_copiesCaption->setObjectName(QStringLiteral("copiesCaption"));
     placeSized(m_copiesCaption, 960, 2520);
 
     m_copiesBox = new QLineEdit(this);
-    m_copiesBox->setObjectName(QStringLiteral("TextPrt"));
+    m_copiesBox->setObjectName(QStringLiteral("copiesBox"));
     m_copiesBox->setFont(controlFont(14.25));
     place(m_copiesBox, 1800, 2520, 615, 420);
     m_copiesBox->installEventFilter(this);
@@ -191,7 +191,7 @@ void PrintDialog::setUpControls()
     const double arrowSteps[2] = {1, -2};
     for (int i = 0; i < 2; ++i) {
         m_copiesArrows[i] = new QPushButton(arrowTexts[i], this);
-        m_copiesArrows[i]->setObjectName(QStringLiteral("CommandC%1").arg(i));
+        m_copiesArrows[i]->setObjectName(QStringLiteral("copiesArrow%1").arg(i));
         m_copiesArrows[i]->setFont(controlFont(6));
         m_copiesArrows[i]->setAutoDefault(false);
         place(m_copiesArrows[i], 2400, arrowTops[i], 495, 210);
@@ -200,18 +200,18 @@ void PrintDialog::setUpControls()
     }
 
     m_overflowNotice = new QLabel(QStringLiteral("※テキストがはみ出ないように注意して下さい"), this);
-    m_overflowNotice->setObjectName(QStringLiteral("Label1"));
+    m_overflowNotice->setObjectName(QStringLiteral("overflowNotice"));
     m_overflowNotice->setWordWrap(true);
     makeRed(m_overflowNotice);
     place(m_overflowNotice, 120, 3120, 2295, 375);
 
     m_startButton = new QPushButton(QStringLiteral("印刷開始"), this);
-    m_startButton->setObjectName(QStringLiteral("CommandPrt0"));
+    m_startButton->setObjectName(QStringLiteral("acceptButton"));
     place(m_startButton, 2640, 3120, 1215, 495);
     connect(m_startButton, &QPushButton::clicked, this, [this] { closePrintDialog(Outcome::Start); });
 
     m_cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
-    m_cancelButton->setObjectName(QStringLiteral("CommandPrt1"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     place(m_cancelButton, 3960, 3120, 1215, 495);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { closePrintDialog(Outcome::Cancel); });
 
@@ -221,7 +221,7 @@ void PrintDialog::setUpControls()
 
     // The outcome as a caption too, "*" until the first closing.
     m_outcomeLabel = new QLabel(QStringLiteral("*"), this);
-    m_outcomeLabel->setObjectName(QStringLiteral("LabelBool"));
+    m_outcomeLabel->setObjectName(QStringLiteral("outcomeLabel"));
     placeSized(m_outcomeLabel, 2040, 3240);
     m_outcomeLabel->hide();
 }
@@ -385,7 +385,7 @@ PrintDialog::Outcome PrintDialog::openModal()
 PrintOptions PrintDialog::options() const
 {
     return PrintOptions{m_allPagesCheck->isChecked(), m_frameCheck->isChecked(),
-                        m_blackAndWhiteCheck->isChecked(), m_copiesBox->text()};
+                        m_blackAndWhiteCheck->isChecked(), copies::toPrint(m_copiesBox->text())};
 }
 
 PrintTarget PrintDialog::target() const

@@ -24,12 +24,12 @@ class Prompts;
 // The print dialog: the printer, the number of copies and three options.
 //
 //   プリンタ名
-//   [printer list (ComboPrt)                    v]
+//   [printer list (printerList)                 v]
 //   フチなし印刷機能・…→ (red)          [プロパティ]
 //         [ ] ページ枠を印刷する
 //         [x] すべてのページを印刷する
 //         [ ] 白黒印刷
-//         印刷部数 [copies (TextPrt)][▲]
+//         印刷部数 [copies (copiesBox)][▲]
 //                                   [▼]
 //   ※テキストが… (red)       [印刷開始] [キャンセル]
 //
@@ -73,7 +73,7 @@ public:
     // Shows the dialog modally and returns how it closed.
     Outcome openModal();
     // How the dialog last closed; nothing before the first closing. The hidden
-    // label "LabelBool" shows the same as "0" (start), "1" (cancel) or "*".
+    // label "outcomeLabel" shows the same as "0" (start), "1" (cancel) or "*".
     std::optional<Outcome> outcome() const { return m_outcome; }
     PrintOptions options() const;
 

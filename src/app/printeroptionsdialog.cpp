@@ -14,7 +14,7 @@ PrinterOptionsDialog::PrinterOptionsDialog(const QString &printer, const QList<Q
     : QDialog(parent)
     , m_options(options)
 {
-    setObjectName(QStringLiteral("PrinterOptions"));
+    setObjectName(QStringLiteral("printerOptions"));
     setWindowTitle(QStringLiteral("プロパティ - %1").arg(printer));
     setModal(true);
 

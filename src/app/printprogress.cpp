@@ -28,11 +28,11 @@ void PrintProgress::start(qsizetype total)
     m_total = total;
     m_cancelled = false;
     m_dialog = std::make_unique<QProgressDialog>(m_window.data());
-    m_dialog->setObjectName(QStringLiteral("PrintProgress"));
+    m_dialog->setObjectName(QStringLiteral("printProgress"));
     m_dialog->setWindowTitle(title());
     m_dialog->setWindowModality(Qt::WindowModal);
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"));
-    cancel->setObjectName(QStringLiteral("PrintCancel"));
+    cancel->setObjectName(QStringLiteral("printCancel"));
     m_dialog->setCancelButton(cancel);
     // The dialog hides itself on a cancel; the job hears of it at its next wait.
     QObject::connect(m_dialog.get(), &QProgressDialog::canceled, m_dialog.get(),

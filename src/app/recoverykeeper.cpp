@@ -94,8 +94,9 @@ std::optional<RecoveryCopy> RecoveryKeeper::offerCopies()
 bool RecoveryKeeper::discardConfirmed()
 {
     return m_context.prompts->ask({QStringLiteral("保存されていない編集を破棄します。よろしいですか？\n"
-                                         "破棄した編集は元に戻せません。"),
-                          PromptIcon::Warning, PromptButtons::YesNo, PromptAnswer::No, m_context.caption})
+                                                  "破棄した編集は元に戻せません。"),
+                                   PromptIcon::Warning, PromptButtons::YesNo, PromptAnswer::No,
+                                   m_context.caption})
         == PromptAnswer::Yes;
 }
 
@@ -122,8 +123,9 @@ void RecoveryKeeper::restore(const RecoveryCopy &copy)
     restoreRecoveredTexts(copy, m_context.editor->album());
     for (int slot : copy.pictures) {
         const QString path = workPicturePath(m_context.pictureFolder, slot);
-        const std::optional<SlotPictureData> picture = loadSlotPicture(
-            path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader, m_context.editor->devicePixelRatio());
+        const std::optional<SlotPictureData> picture =
+            loadSlotPicture(path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader,
+                            m_context.editor->devicePixelRatio());
         if (picture)
             m_context.editor->album().setPicture(slot, picture->image, picture->naturalSize);
         else if (QFileInfo::exists(path))
@@ -173,7 +175,8 @@ void RecoveryKeeper::keepNow()
 
 void RecoveryKeeper::keepTelling()
 {
-    const bool written = writeRecoveryCopy(m_context.pictureFolder, m_context.editor->album(), QDateTime::currentDateTime());
+    const bool written =
+        writeRecoveryCopy(m_context.pictureFolder, m_context.editor->album(), QDateTime::currentDateTime());
     // Said once when the copy stops being kept (a full disk would otherwise
     // say it at every edit), and again only after a copy was kept meanwhile.
     if (!written && !m_failureTold) {

@@ -55,7 +55,7 @@ PrintReport PrintJob::printAlbum(const PrintOptions &options)
 
     // The pages are drawn once: the copies are the print server's business,
     // which makes them from the one document without drawing anything again.
-    const long long copyCount = copies::toPrint(options.copies);
+    const long long copyCount = options.copies;
     report.copies = std::max(copyCount, 0LL);
 
     QList<int> pages;

@@ -190,9 +190,9 @@ void ExportBrowserTest::exportedPageShowsInChromium()
     f.prompts().answer(PromptAnswer::Ok);
     whenModalShows(
         [&](QWidget *dialog) {
-            auto *titleBox = dialog->findChild<QLineEdit *>(QStringLiteral("Text1"));
-            auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("Text2"));
-            auto *create = dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0"));
+            auto *titleBox = dialog->findChild<QLineEdit *>(QStringLiteral("titleBox"));
+            auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameBox"));
+            auto *create = dialog->findChild<QPushButton *>(QStringLiteral("acceptButton"));
             QVERIFY(titleBox && nameBox && create);
             QCOMPARE(create->text(), QStringLiteral("作\u3000\u3000成"));
             titleBox->clear();

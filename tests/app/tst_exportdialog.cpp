@@ -61,29 +61,31 @@ void TestExportDialog::controlsAndTexts()
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(!dialog.outcome().has_value());
 
-    QCOMPARE(widget<QLabel>(dialog, "Label1_0")->text(), QStringLiteral("全体タイトル"));
-    QCOMPARE(widget<QLabel>(dialog, "Label1_1")->text(), QStringLiteral("ファイル名"));
-    QCOMPARE(widget<QLabel>(dialog, "Label1_3")->text(), QStringLiteral(".htm"));
-    QCOMPARE(widget<QLabel>(dialog, "Label1_0")->pos(), units::twipsToPx(360, 480, 0, 0).topLeft());
-    QCOMPARE(widget<QLabel>(dialog, "Label1_3")->pos(), units::twipsToPx(3360, 1320, 0, 0).topLeft());
+    QCOMPARE(widget<QLabel>(dialog, "titleCaption")->text(), QStringLiteral("全体タイトル"));
+    QCOMPARE(widget<QLabel>(dialog, "fileNameCaption")->text(), QStringLiteral("ファイル名"));
+    QCOMPARE(widget<QLabel>(dialog, "extensionLabel")->text(), QStringLiteral(".htm"));
+    QCOMPARE(widget<QLabel>(dialog, "titleCaption")->pos(), units::twipsToPx(360, 480, 0, 0).topLeft());
+    QCOMPARE(widget<QLabel>(dialog, "extensionLabel")->pos(), units::twipsToPx(3360, 1320, 0, 0).topLeft());
 
-    const QLabel *notice = widget<QLabel>(dialog, "Label1_2");
+    const QLabel *notice = widget<QLabel>(dialog, "exportNotice");
     QCOMPARE(notice->text(),
              QString::fromUtf8("※半角英数で入力して下さい。また \\ / : * ? \" < > | \xE3\x80\x80"
                                "の文字は入力しないでください"));
     QCOMPARE(notice->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(notice->geometry(), units::twipsToPx(1440, 1560, 2355, 660));
 
-    QCOMPARE(widget<QLineEdit>(dialog, "Text1")->geometry(), units::twipsToPx(1440, 480, 2295, 270));
-    QCOMPARE(widget<QLineEdit>(dialog, "Text2")->geometry(), units::twipsToPx(1440, 1200, 1815, 270));
-    QVERIFY(widget<QLineEdit>(dialog, "Text1")->text().isEmpty());
-    QVERIFY(widget<QLineEdit>(dialog, "Text2")->text().isEmpty());
+    QCOMPARE(widget<QLineEdit>(dialog, "titleBox")->geometry(), units::twipsToPx(1440, 480, 2295, 270));
+    QCOMPARE(widget<QLineEdit>(dialog, "fileNameBox")->geometry(), units::twipsToPx(1440, 1200, 1815, 270));
+    QVERIFY(widget<QLineEdit>(dialog, "titleBox")->text().isEmpty());
+    QVERIFY(widget<QLineEdit>(dialog, "fileNameBox")->text().isEmpty());
 
-    QCOMPARE(widget<QPushButton>(dialog, "CommandPrt0")->text(),
+    QCOMPARE(widget<QPushButton>(dialog, "acceptButton")->text(),
              QString::fromUtf8("作\xE3\x80\x80\xE3\x80\x80成"));
-    QCOMPARE(widget<QPushButton>(dialog, "CommandPrt0")->geometry(), units::twipsToPx(1920, 2520, 1215, 375));
-    QCOMPARE(widget<QPushButton>(dialog, "CommandPrt1")->text(), QStringLiteral("キャンセル"));
-    QCOMPARE(widget<QPushButton>(dialog, "CommandPrt1")->geometry(), units::twipsToPx(3240, 2520, 1215, 375));
+    QCOMPARE(widget<QPushButton>(dialog, "acceptButton")->geometry(),
+             units::twipsToPx(1920, 2520, 1215, 375));
+    QCOMPARE(widget<QPushButton>(dialog, "cancelButton")->text(), QStringLiteral("キャンセル"));
+    QCOMPARE(widget<QPushButton>(dialog, "cancelButton")->geometry(),
+             units::twipsToPx(3240, 2520, 1215, 375));
 }
 
 void TestExportDialog::endings_data()
@@ -105,10 +107,10 @@ void TestExportDialog::endings()
     const bool create = askAndAct(dialog, [&] {
         switch (ending) {
         case 0:
-            QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(dialog, "acceptButton"), Qt::LeftButton);
             break;
         case 1:
-            QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
             break;
         case 2:
             QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -130,9 +132,9 @@ void TestExportDialog::textsComeBackAtTheNextExport()
     ExportDialog dialog;
     QPointer<ExportDialog> alive(&dialog);
     QVERIFY(askAndAct(dialog, [&] {
-        type(widget<QLineEdit>(dialog, "Text1"), QStringLiteral("夏の旅行 <家族>"));
-        type(widget<QLineEdit>(dialog, "Text2"), QStringLiteral("natsu"));
-        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+        type(widget<QLineEdit>(dialog, "titleBox"), QStringLiteral("夏の旅行 <家族>"));
+        type(widget<QLineEdit>(dialog, "fileNameBox"), QStringLiteral("natsu"));
+        QTest::mouseClick(widget<QPushButton>(dialog, "acceptButton"), Qt::LeftButton);
     }));
     QCOMPARE(dialog.title(), QStringLiteral("夏の旅行 <家族>"));
     QCOMPARE(dialog.fileName(), QStringLiteral("natsu"));
@@ -140,8 +142,8 @@ void TestExportDialog::textsComeBackAtTheNextExport()
     // The close box only hides the dialog; the next export shows the same texts.
     QString shownTitle, shownName;
     QVERIFY(!askAndAct(dialog, [&] {
-        shownTitle = widget<QLineEdit>(dialog, "Text1")->text();
-        shownName = widget<QLineEdit>(dialog, "Text2")->text();
+        shownTitle = widget<QLineEdit>(dialog, "titleBox")->text();
+        shownName = widget<QLineEdit>(dialog, "fileNameBox")->text();
         dialog.windowHandle()->close();
     }));
     QVERIFY(alive);

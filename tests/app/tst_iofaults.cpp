@@ -392,9 +392,10 @@ private Q_SLOTS:
         auto exportAlbum = [](WindowFixture &f) {
             whenModalShows(
                 [](QWidget *dialog) {
-                    dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("夏"));
-                    dialog->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("album"));
-                    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
+                    dialog->findChild<QLineEdit *>(QStringLiteral("titleBox"))->setText(QStringLiteral("夏"));
+                    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameBox"))
+                        ->setText(QStringLiteral("album"));
+                    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("acceptButton")),
                                       Qt::LeftButton);
                 },
                 [&] { f.window().runCommand(Command::Html); });
@@ -485,10 +486,10 @@ private Q_SLOTS:
             const QueueOptions gray{{"ColorModel", "Gray"}};
             auto choose = [&](Qt::Key key) {
                 PrintDialog dialog(f.workFolder(), f.prompts(), printers);
-                QTest::keyClick(widget<QComboBox>(dialog, "ComboPrt"), key);
+                QTest::keyClick(widget<QComboBox>(dialog, "printerList"), key);
             };
             auto optionsOf = [&](PrintDialog &dialog, const QString &printer) {
-                auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+                auto *combo = widget<QComboBox>(dialog, "printerList");
                 combo->setCurrentIndex(combo->findText(printer));
                 dialog.closePrintDialog(PrintDialog::Outcome::Start);
                 return dialog.target().printerOptions;
@@ -496,14 +497,14 @@ private Q_SLOTS:
             choose(Qt::Key_Down);
             {
                 PrintDialog dialog(f.workFolder(), f.prompts(), printers);
-                QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("書斎"));
+                QCOMPARE(widget<QComboBox>(dialog, "printerList")->currentText(), QStringLiteral("書斎"));
                 // Gray for the study's printer, chosen in its properties.
                 QTimer::singleShot(0, &dialog, [] {
                     auto *sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget());
                     widget<QComboBox>(*sheet, "ColorModel")->setCurrentIndex(1);
                     sheet->accept();
                 });
-                QTest::mouseClick(widget<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+                QTest::mouseClick(widget<QPushButton>(dialog, "propertiesButton"), Qt::LeftButton);
             }
             {
                 PrintDialog dialog(f.workFolder(), f.prompts(), printers);
@@ -516,7 +517,7 @@ private Q_SLOTS:
                 return;
             const QString where = injector.point(fault.name, nth);
             PrintDialog dialog(f.workFolder(), f.prompts(), printers);
-            const QString now = widget<QComboBox>(dialog, "ComboPrt")->currentText();
+            const QString now = widget<QComboBox>(dialog, "printerList")->currentText();
             QVERIFY2(now == QStringLiteral("居間") || now == QStringLiteral("書斎"), qPrintable(where));
             QVERIFY2(optionsOf(dialog, QStringLiteral("書斎")) == gray, qPrintable(where));
             QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(where));

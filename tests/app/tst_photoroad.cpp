@@ -124,9 +124,10 @@ private Q_SLOTS:
         f.prompts().answer(PromptAnswer::Ok); // the closing message
         whenModalShows(
             [](QWidget *dialog) {
-                dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("夏休み"));
-                dialog->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("album"));
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
+                dialog->findChild<QLineEdit *>(QStringLiteral("titleBox"))->setText(QStringLiteral("夏休み"));
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameBox"))
+                    ->setText(QStringLiteral("album"));
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("acceptButton")),
                                   Qt::LeftButton);
             },
             [&] {
@@ -146,10 +147,10 @@ private Q_SLOTS:
             const QStringList before = QDir(pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
             whenModalShows(
                 [&](QWidget *dialog) {
-                    auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("ComboPrt"));
+                    auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printerList"));
                     QVERIFY(printers && printers->findText(queue) >= 0);
                     printers->setCurrentIndex(printers->findText(queue));
-                    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
+                    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("acceptButton")),
                                       Qt::LeftButton);
                 },
                 [&] {

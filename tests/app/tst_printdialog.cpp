@@ -3,6 +3,7 @@
 #include "platform/textcodec.h"
 #include "platform/units.h"
 #include "app/printdialog.h"
+#include "print/copies.h"
 #include "app/printeroptionsdialog.h"
 #include "platform/valuereader.h"
 
@@ -80,38 +81,39 @@ void TestPrintDialog::controls_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("twips"); // width 0: a label sized to its text
-    QTest::newRow("LabelPrt(0)") << "LabelPrt0"
+    QTest::newRow("LabelPrt(0)") << "printerCaption"
                                  << "プリンタ名" << QRect(360, 120, 0, 0);
-    QTest::newRow("ComboPrt") << "ComboPrt"
-                              << "" << QRect(360, 360, 4695, 405);
+    QTest::newRow("printerList") << "printerList"
+                                 << "" << QRect(360, 360, 4695, 405);
     QTest::newRow("LabelF(1)")
-        << "LabelF1"
+        << "standardPrintingNotice"
         << "フチなし印刷機能・フィットページ印刷機能はOFFにしておいて下さい（標準印刷にする）→"
         << QRect(360, 840, 3450, 420);
-    QTest::newRow("Command2") << "Command2"
-                              << "プロパティ" << QRect(3840, 840, 1215, 375);
-    QTest::newRow("CheckWaku") << "CheckWaku"
-                               << "ページ枠を印刷する" << QRect(960, 1320, 1935, 255);
-    QTest::newRow("CheckPage") << "CheckPage"
-                               << "すべてのページを印刷する" << QRect(960, 1680, 2415, 255);
-    QTest::newRow("CheckBW") << "CheckBW"
-                             << "白黒印刷" << QRect(960, 2040, 1095, 255);
-    QTest::newRow("LabelPrt(1)") << "LabelPrt1"
+    QTest::newRow("propertiesButton") << "propertiesButton"
+                                      << "プロパティ" << QRect(3840, 840, 1215, 375);
+    QTest::newRow("frameCheck") << "frameCheck"
+                                << "ページ枠を印刷する" << QRect(960, 1320, 1935, 255);
+    QTest::newRow("allPagesCheck") << "allPagesCheck"
+                                   << "すべてのページを印刷する" << QRect(960, 1680, 2415, 255);
+    QTest::newRow("blackAndWhiteCheck") << "blackAndWhiteCheck"
+                                        << "白黒印刷" << QRect(960, 2040, 1095, 255);
+    QTest::newRow("LabelPrt(1)") << "copiesCaption"
                                  << "印刷部数" << QRect(960, 2520, 0, 0);
-    QTest::newRow("TextPrt") << "TextPrt"
-                             << "1" << QRect(1800, 2520, 615, 420);
-    QTest::newRow("CommandC(0)") << "CommandC0"
-                                 << "▲" << QRect(2400, 2520, 495, 210);
-    QTest::newRow("CommandC(1)") << "CommandC1"
-                                 << "▼" << QRect(2400, 2730, 495, 210);
-    QTest::newRow("Label1") << "Label1"
-                            << "※テキストがはみ出ないように注意して下さい" << QRect(120, 3120, 2295, 375);
-    QTest::newRow("CommandPrt(0)") << "CommandPrt0"
+    QTest::newRow("copiesBox") << "copiesBox"
+                               << "1" << QRect(1800, 2520, 615, 420);
+    QTest::newRow("copiesArrow(0)") << "copiesArrow0"
+                                    << "▲" << QRect(2400, 2520, 495, 210);
+    QTest::newRow("copiesArrow(1)") << "copiesArrow1"
+                                    << "▼" << QRect(2400, 2730, 495, 210);
+    QTest::newRow("overflowNotice") << "overflowNotice"
+                                    << "※テキストがはみ出ないように注意して下さい"
+                                    << QRect(120, 3120, 2295, 375);
+    QTest::newRow("CommandPrt(0)") << "acceptButton"
                                    << "印刷開始" << QRect(2640, 3120, 1215, 495);
-    QTest::newRow("CommandPrt(1)") << "CommandPrt1"
+    QTest::newRow("CommandPrt(1)") << "cancelButton"
                                    << "キャンセル" << QRect(3960, 3120, 1215, 495);
-    QTest::newRow("LabelBool") << "LabelBool"
-                               << "*" << QRect(2040, 3240, 0, 0);
+    QTest::newRow("outcomeLabel") << "outcomeLabel"
+                                  << "*" << QRect(2040, 3240, 0, 0);
 }
 
 void TestPrintDialog::controls()
@@ -148,24 +150,24 @@ void TestPrintDialog::initialState()
     QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
 
     QVERIFY(!dialog.outcome().has_value());
-    QVERIFY(widget<QLabel>(dialog, "LabelBool")->isHidden());
+    QVERIFY(widget<QLabel>(dialog, "outcomeLabel")->isHidden());
     const PrintOptions options = dialog.options();
     QVERIFY(options.allPages);
     QVERIFY(!options.frame);
     QVERIFY(!options.blackAndWhite);
-    QCOMPARE(options.copies, QStringLiteral("1"));
+    QCOMPARE(options.copies, 1LL);
 
-    auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+    auto *combo = widget<QComboBox>(dialog, "printerList");
     QVERIFY(!combo->isEditable());
     // The printers, then the PDF file.
     QCOMPARE(combo->count(), 5);
     QCOMPARE(combo->itemText(1), QStringLiteral("ベータ"));
     QCOMPARE(combo->itemText(4), PdfEntry);
     QCOMPARE(PrintDialog::pdfFileEntry(), PdfEntry);
-    QVERIFY(widget<QPushButton>(dialog, "CommandPrt0")->isDefault());
-    QColor red = widget<QLabel>(dialog, "LabelF1")->palette().color(QPalette::WindowText);
+    QVERIFY(widget<QPushButton>(dialog, "acceptButton")->isDefault());
+    QColor red = widget<QLabel>(dialog, "standardPrintingNotice")->palette().color(QPalette::WindowText);
     QCOMPARE(red, QColor(255, 0, 0));
-    red = widget<QLabel>(dialog, "Label1")->palette().color(QPalette::WindowText);
+    red = widget<QLabel>(dialog, "overflowNotice")->palette().color(QPalette::WindowText);
     QCOMPARE(red, QColor(255, 0, 0));
     QVERIFY(m_prompts.asked().isEmpty());
 }
@@ -231,12 +233,13 @@ void TestPrintDialog::copies()
     PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *box = widget<QLineEdit>(dialog, "TextPrt");
+    auto *box = widget<QLineEdit>(dialog, "copiesBox");
     box->setText(start);
     box->setFocus();
 
     if (action == QStringLiteral("▲") || action == QStringLiteral("▼")) {
-        auto *arrow = widget<QPushButton>(dialog, action == QStringLiteral("▲") ? "CommandC0" : "CommandC1");
+        auto *arrow =
+            widget<QPushButton>(dialog, action == QStringLiteral("▲") ? "copiesArrow0" : "copiesArrow1");
         QTest::mouseClick(arrow, Qt::LeftButton);
         QVERIFY(box->hasFocus());
     } else if (action == QLatin1String("Up")) {
@@ -244,9 +247,11 @@ void TestPrintDialog::copies()
     } else if (action == QLatin1String("Down")) {
         QTest::keyClick(box, Qt::Key_Down);
     } else if (action == QLatin1String("close")) {
-        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "acceptButton"), Qt::LeftButton);
         QVERIFY(dialog.isHidden());
-        QCOMPARE(dialog.options().copies, expected);
+        QCOMPARE(box->text(), expected);
+        // The job gets the count: the text's value, rounded half to even.
+        QCOMPARE(dialog.options().copies, copies::toPrint(expected));
     } else {
         // Keys typed as they come, each first rewriting the text.
         for (const QString &key : action.split(u' ')) {
@@ -264,7 +269,7 @@ void TestPrintDialog::typingIsLimitedToThreeCharacters()
     PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *box = widget<QLineEdit>(dialog, "TextPrt");
+    auto *box = widget<QLineEdit>(dialog, "copiesBox");
     box->setFocus();
     box->selectAll();
     // "1" stays "1" at each key, so the selection survives and the digit replaces it.
@@ -273,7 +278,7 @@ void TestPrintDialog::typingIsLimitedToThreeCharacters()
 
     // The arrows may count past three characters, and the user may shorten that.
     box->setText(QStringLiteral("999"));
-    QTest::mouseClick(widget<QPushButton>(dialog, "CommandC0"), Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(dialog, "copiesArrow0"), Qt::LeftButton);
     QCOMPARE(box->text(), QStringLiteral("1000"));
     QTest::keyClick(box, Qt::Key_End);
     QTest::keyClick(box, Qt::Key_5);
@@ -303,15 +308,15 @@ void TestPrintDialog::closingWays()
     QPointer<PrintDialog> dialog = new PrintDialog(m_work->path(), m_prompts, threePrinters());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    auto *box = widget<QLineEdit>(*dialog, "TextPrt");
+    auto *box = widget<QLineEdit>(*dialog, "copiesBox");
     box->setText(QStringLiteral("０"));
 
     if (way == QLatin1String("start")) {
-        QTest::mouseClick(widget<QPushButton>(*dialog, "CommandPrt0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(*dialog, "acceptButton"), Qt::LeftButton);
     } else if (way == QLatin1String("cancel")) {
-        QTest::mouseClick(widget<QPushButton>(*dialog, "CommandPrt1"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(*dialog, "cancelButton"), Qt::LeftButton);
     } else if (way == QLatin1String("enter")) {
-        widget<QCheckBox>(*dialog, "CheckBW")->setFocus();
+        widget<QCheckBox>(*dialog, "blackAndWhiteCheck")->setFocus();
         QTest::keyClick(dialog, Qt::Key_Return);
     } else if (way == QLatin1String("escape")) {
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -321,7 +326,7 @@ void TestPrintDialog::closingWays()
 
     QVERIFY(dialog->outcome().has_value());
     QCOMPARE(*dialog->outcome(), outcome);
-    QCOMPARE(widget<QLabel>(*dialog, "LabelBool")->text(), caption);
+    QCOMPARE(widget<QLabel>(*dialog, "outcomeLabel")->text(), caption);
     QVERIFY(dialog->isHidden());
     // The closing normalises the copies on every way out.
     QCOMPARE(box->text(), QStringLiteral("1"));
@@ -335,41 +340,41 @@ void TestPrintDialog::optionsKeptFromOneOpeningToTheNext()
 {
     PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::mouseClick(widget<QCheckBox>(dialog, "CheckWaku"), Qt::LeftButton);
-        QTest::mouseClick(widget<QCheckBox>(dialog, "CheckPage"), Qt::LeftButton);
-        QTest::mouseClick(widget<QCheckBox>(dialog, "CheckBW"), Qt::LeftButton);
-        QTest::mouseClick(widget<QPushButton>(dialog, "CommandC0"), Qt::LeftButton);
-        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
+        QTest::mouseClick(widget<QCheckBox>(dialog, "frameCheck"), Qt::LeftButton);
+        QTest::mouseClick(widget<QCheckBox>(dialog, "allPagesCheck"), Qt::LeftButton);
+        QTest::mouseClick(widget<QCheckBox>(dialog, "blackAndWhiteCheck"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "copiesArrow0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
     });
     QCOMPARE(dialog.openModal(), Outcome::Cancel);
 
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "acceptButton"), Qt::LeftButton);
     });
     QCOMPARE(dialog.openModal(), Outcome::Start);
     const PrintOptions options = dialog.options();
     QVERIFY(options.frame);
     QVERIFY(!options.allPages);
     QVERIFY(options.blackAndWhite);
-    QCOMPARE(options.copies, QStringLiteral("2"));
+    QCOMPARE(options.copies, 2LL);
 }
 
 void TestPrintDialog::arrowsFollowTheCopiesBox()
 {
     PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
-    auto *box = widget<QLineEdit>(dialog, "TextPrt");
+    auto *box = widget<QLineEdit>(dialog, "copiesBox");
     box->setEnabled(false);
     dialog.resize(dialog.size() + QSize(1, 1)); // fixed size: no real change
     dialog.show();
-    QVERIFY(!widget<QPushButton>(dialog, "CommandC0")->isEnabled());
-    QVERIFY(!widget<QPushButton>(dialog, "CommandC1")->isEnabled());
+    QVERIFY(!widget<QPushButton>(dialog, "copiesArrow0")->isEnabled());
+    QVERIFY(!widget<QPushButton>(dialog, "copiesArrow1")->isEnabled());
     dialog.hide();
 
     // Opening enables the box first, and the arrows with it.
     bool arrowsEnabled = false;
     QTimer::singleShot(0, &dialog, [&dialog, &arrowsEnabled] {
-        arrowsEnabled = widget<QPushButton>(dialog, "CommandC0")->isEnabled()
-            && widget<QPushButton>(dialog, "CommandC1")->isEnabled();
+        arrowsEnabled = widget<QPushButton>(dialog, "copiesArrow0")->isEnabled()
+            && widget<QPushButton>(dialog, "copiesArrow1")->isEnabled();
         dialog.closePrintDialog(Outcome::Cancel);
     });
     dialog.openModal();
@@ -412,7 +417,7 @@ void TestPrintDialog::preselection()
         test::writeFile(path, file);
 
     PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
-    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), selected);
+    QCOMPARE(widget<QComboBox>(dialog, "printerList")->currentText(), selected);
     // The preselection is no choice of the user: the file stays as it was.
     QCOMPARE(QFile::exists(path), !file.isNull());
     if (!file.isNull())
@@ -427,7 +432,7 @@ void TestPrintDialog::choosingWritesTheFileForTheNextStart()
         PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+        auto *combo = widget<QComboBox>(dialog, "printerList");
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);
         QCOMPARE(combo->currentText(), QStringLiteral("ベータ"));
@@ -442,7 +447,7 @@ void TestPrintDialog::choosingWritesTheFileForTheNextStart()
     }
     // The next start of the program preselects the printer chosen.
     PrintDialog next(m_work->path(), m_prompts, threePrinters());
-    QCOMPARE(widget<QComboBox>(next, "ComboPrt")->currentText(), QStringLiteral("Gamma"));
+    QCOMPARE(widget<QComboBox>(next, "printerList")->currentText(), QStringLiteral("Gamma"));
 }
 
 void TestPrintDialog::cancelStillMakesTheSelectedPrinterCurrent()
@@ -450,11 +455,11 @@ void TestPrintDialog::cancelStillMakesTheSelectedPrinterCurrent()
     PrintDialog dialog(m_work->path(), m_prompts, threePrinters());
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
     QTimer::singleShot(0, &dialog, [&dialog] {
-        auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+        auto *combo = widget<QComboBox>(dialog, "printerList");
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_End);
         QTest::keyClick(combo, Qt::Key_Up);
-        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt1"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
     });
     QCOMPARE(dialog.openModal(), Outcome::Cancel);
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Gamma"));
@@ -462,7 +467,7 @@ void TestPrintDialog::cancelStillMakesTheSelectedPrinterCurrent()
     // Still selected at the next opening.
     QString shown;
     QTimer::singleShot(0, &dialog, [&dialog, &shown] {
-        shown = widget<QComboBox>(dialog, "ComboPrt")->currentText();
+        shown = widget<QComboBox>(dialog, "printerList")->currentText();
         dialog.closePrintDialog(Outcome::Cancel);
     });
     dialog.openModal();
@@ -487,7 +492,7 @@ void TestPrintDialog::pdfEntry()
     QFETCH(bool, pdf);
     PrintDialog dialog(m_work->path(), m_prompts, InstalledPrinters{printers, printers.value(0)});
     QVERIFY(m_prompts.asked().isEmpty());
-    auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+    auto *combo = widget<QComboBox>(dialog, "printerList");
     QCOMPARE(combo->count(), printers.size() + 1);
 
     // Copies and the printer's properties are for paper only.
@@ -495,10 +500,10 @@ void TestPrintDialog::pdfEntry()
         combo->setFocus();
         for (int i = 0; i < presses; ++i)
             QTest::keyClick(combo, Qt::Key_Down);
-        QCOMPARE(widget<QLineEdit>(dialog, "TextPrt")->isEnabled(), !pdf);
-        QCOMPARE(widget<QPushButton>(dialog, "CommandC0")->isEnabled(), !pdf);
-        QCOMPARE(widget<QPushButton>(dialog, "Command2")->isEnabled(), !pdf);
-        QTest::mouseClick(widget<QPushButton>(dialog, "CommandPrt0"), Qt::LeftButton);
+        QCOMPARE(widget<QLineEdit>(dialog, "copiesBox")->isEnabled(), !pdf);
+        QCOMPARE(widget<QPushButton>(dialog, "copiesArrow0")->isEnabled(), !pdf);
+        QCOMPARE(widget<QPushButton>(dialog, "propertiesButton")->isEnabled(), !pdf);
+        QTest::mouseClick(widget<QPushButton>(dialog, "acceptButton"), Qt::LeftButton);
     });
     QCOMPARE(dialog.openModal(), Outcome::Start);
     QCOMPARE(dialog.target().isPdfFile(), pdf);
@@ -509,7 +514,7 @@ void TestPrintDialog::pdfEntry()
 void TestPrintDialog::noDefaultPrinterOffersTheFirst()
 {
     PrintDialog dialog(m_work->path(), m_prompts, InstalledPrinters{{"Alpha", "Gamma"}, QString()});
-    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(widget<QComboBox>(dialog, "printerList")->currentText(), QStringLiteral("Alpha"));
     dialog.closePrintDialog(Outcome::Start);
     QCOMPARE(dialog.currentPrinterName(), QStringLiteral("Alpha"));
 }
@@ -537,7 +542,7 @@ void TestPrintDialog::noPrinterIsSaid()
                                   : InstalledPrinters{printers, printers.value(0)});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->count(), printers.size() + 1);
+    QCOMPARE(widget<QComboBox>(dialog, "printerList")->count(), printers.size() + 1);
 
     // In words a screen reader reads too, where the notice pointing at the
     // properties stands: that notice and the button go while nothing can use them.
@@ -556,8 +561,8 @@ void TestPrintDialog::noPrinterIsSaid()
                                 .arg((*notice)->heightForWidth((*notice)->width()))
                                 .arg((*notice)->height())));
     }
-    QCOMPARE(widget<QLabel>(dialog, "LabelF1")->isVisible(), !said);
-    QCOMPARE(widget<QPushButton>(dialog, "Command2")->isVisible(), !said);
+    QCOMPARE(widget<QLabel>(dialog, "standardPrintingNotice")->isVisible(), !said);
+    QCOMPARE(widget<QPushButton>(dialog, "propertiesButton")->isVisible(), !said);
     QVERIFY(m_prompts.asked().isEmpty());
 }
 
@@ -583,7 +588,7 @@ InstalledPrinters printersWithOptions(const QStringList &names)
 // sets each option given (a list named by its keyword) before "OK".
 void chooseOptions(PrintDialog &dialog, const QString &printer, const QueueOptions &options)
 {
-    auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+    auto *combo = widget<QComboBox>(dialog, "printerList");
     combo->setCurrentIndex(combo->findText(printer));
     emit combo->activated(combo->currentIndex());
     bool shown = false;
@@ -597,13 +602,13 @@ void chooseOptions(PrintDialog &dialog, const QString &printer, const QueueOptio
         }
         sheet->accept();
     });
-    QTest::mouseClick(widget<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(dialog, "propertiesButton"), Qt::LeftButton);
     QVERIFY(shown);
 }
 
 QueueOptions optionsAtStart(PrintDialog &dialog, const QString &printer)
 {
-    auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+    auto *combo = widget<QComboBox>(dialog, "printerList");
     combo->setCurrentIndex(combo->findText(printer));
     dialog.closePrintDialog(Outcome::Start);
     return dialog.target().printerOptions;
@@ -636,16 +641,16 @@ void TestPrintDialog::printerOptionsKeptForTheNextStart()
     // back, and a write of another choice keeps those of the printer away.
     {
         PrintDialog dialog(m_work->path(), m_prompts, printersWithOptions({"Alpha", "Beta,Gamma", "Gamma"}));
-        QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Alpha"));
+        QCOMPARE(widget<QComboBox>(dialog, "printerList")->currentText(), QStringLiteral("Alpha"));
         QCOMPARE(optionsAtStart(dialog, QStringLiteral("Alpha")), QueueOptions());
         QCOMPARE(optionsAtStart(dialog, QStringLiteral("Beta,Gamma")), commaPrinter);
-        auto *combo = widget<QComboBox>(dialog, "ComboPrt");
+        auto *combo = widget<QComboBox>(dialog, "printerList");
         combo->setCurrentIndex(combo->findText(QStringLiteral("Gamma")));
         emit combo->activated(combo->currentIndex());
     }
     PrintDialog dialog(m_work->path(), m_prompts,
                        printersWithOptions({"Alpha", "Beta,Gamma", "Gamma", "ベータ"}));
-    QCOMPARE(widget<QComboBox>(dialog, "ComboPrt")->currentText(), QStringLiteral("Gamma"));
+    QCOMPARE(widget<QComboBox>(dialog, "printerList")->currentText(), QStringLiteral("Gamma"));
     QCOMPARE(optionsAtStart(dialog, QStringLiteral("ベータ")), japanesePrinter);
     // The properties show them chosen.
     QTimer::singleShot(0, &dialog, [&] {
@@ -654,7 +659,7 @@ void TestPrintDialog::printerOptionsKeptForTheNextStart()
         QCOMPARE(widget<QComboBox>(*sheet, "ColorModel")->currentData().toByteArray(), QByteArray("Gray"));
         sheet->reject();
     });
-    QTest::mouseClick(widget<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(dialog, "propertiesButton"), Qt::LeftButton);
     QVERIFY(m_prompts.asked().isEmpty());
 }
 

@@ -71,16 +71,16 @@ struct PrintDriver
         QObject::connect(&timer, &QTimer::timeout, [this] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (auto *dialog = qobject_cast<PrintDialog *>(top); dialog && dialog->isVisible()) {
-                    auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("ComboPrt"));
+                    auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("printerList"));
                     combo->setCurrentIndex(printer.isEmpty() ? combo->count() - 1 : combo->findText(printer));
-                    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
+                    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("acceptButton")),
                                       Qt::LeftButton);
                 }
             }
-            auto *progress = qApp->findChild<QProgressDialog *>(QStringLiteral("PrintProgress"));
+            auto *progress = qApp->findChild<QProgressDialog *>(QStringLiteral("printProgress"));
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (!progress)
-                    progress = top->findChild<QProgressDialog *>(QStringLiteral("PrintProgress"));
+                    progress = top->findChild<QProgressDialog *>(QStringLiteral("printProgress"));
             }
             if (progress && progress->isVisible()) {
                 progressTitle = progress->windowTitle();
@@ -89,7 +89,7 @@ struct PrintDriver
                     labels.append(progress->labelText());
                 seen.append({progress->labelText(), progress->value(), progress->maximum()});
                 if (cancel)
-                    QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("PrintCancel")),
+                    QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("printCancel")),
                                       Qt::LeftButton);
             }
         });
@@ -290,7 +290,7 @@ void TestPrintFlow::progressNamesThePageInHand()
     QWidget window;
     PrintProgress progress(&window);
     progress.start(total);
-    auto *dialog = window.findChild<QProgressDialog *>(QStringLiteral("PrintProgress"));
+    auto *dialog = window.findChild<QProgressDialog *>(QStringLiteral("printProgress"));
     QVERIFY(dialog);
     for (int done = 0; done < pages.size(); ++done) {
         progress.advance(done);
@@ -414,12 +414,15 @@ void TestPrintFlow::printerThatIsOffIsToldAtTheFirstTry()
     fixture.window().runCommand(Command::Print);
     driver.timer.stop();
     // The server took the job: nothing to tell yet.
+    const NoticeBar &notices = fixture.window().noticeBar();
     QVERIFY2(fixture.prompts().asked().isEmpty(), qPrintable(fixture.prompts().askedTexts().join(u'|')));
+    QVERIFY(notices.notices().isEmpty());
 
     // The device fails its first try some seconds later; the server holds the
-    // job to try again in minutes. Told then, while the job waits.
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts().asked().size(), 1, 30000);
-    const QString text = fixture.prompts().asked().first().text;
+    // job to try again in minutes. Told then, while the job waits, in the bar
+    // above the pages: the user may be typing by then.
+    QTRY_COMPARE_WITH_TIMEOUT(notices.notices().size(), 1, 30000);
+    const QString text = notices.notices().first();
     QVERIFY2(text.contains(QStringLiteral("プリンター「%1」で印刷できませんでした").arg(queue))
                  && text.contains(QStringLiteral("電源、用紙、接続を確かめて下さい"))
                  && text.contains(QStringLiteral("自動でやり直されます")),
@@ -428,10 +431,10 @@ void TestPrintFlow::printerThatIsOffIsToldAtTheFirstTry()
     QVERIFY2(text.contains(QStringLiteral("（プリンターからの知らせ：")), qPrintable(text));
     QVERIFY2(jobsHeld().contains(QStringLiteral("resources-are-not-ready")), qPrintable(jobsHeld()));
 
-    // Nothing more while the job waits for its next try.
+    // Nothing more while the job waits for its next try, and no box.
     QTest::qWait(3 * PrintJobWatch::IntervalMs);
-    QCOMPARE(fixture.prompts().asked().size(), 1);
-    QVERIFY(fixture.prompts().unexpected().isEmpty());
+    QCOMPARE(notices.notices().size(), 1);
+    QVERIFY(fixture.prompts().asked().isEmpty());
 }
 
 void TestPrintFlow::retryNoticeSaysWhatToCheck_data()

@@ -104,7 +104,7 @@ void TestPrintOutput::pdfFile()
         PrintJob job(album, canvas);
         job.setWorkFolder(work.path());
         PrintOptions options;
-        options.copies = QStringLiteral("2");
+        options.copies = 2;
         options.frame = true;
         report = job.printAlbum(options);
     }
@@ -157,7 +157,7 @@ void TestPrintOutput::cupsQueue()
     ScriptedPrompts prompts;
     PrintDialog dialog(work.path(), prompts);
     QVERIFY(prompts.asked().isEmpty());
-    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("ComboPrt"));
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("printerList"));
     QVERIFY(combo);
     const int index = combo->findText(queue);
     QVERIFY2(index >= 0, qPrintable(queue + " is not in the printer list"));
@@ -177,12 +177,12 @@ void TestPrintOutput::cupsQueue()
         }
     });
     closer.start(10);
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("propertiesButton")), Qt::LeftButton);
     closer.stop();
     QVERIFY(propertiesShown);
 
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("CommandPrt0")), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("acceptButton")), Qt::LeftButton);
     });
     QCOMPARE(dialog.openModal(), PrintDialog::Outcome::Start);
     QCOMPARE(dialog.currentPrinterName(), queue);
@@ -195,7 +195,7 @@ void TestPrintOutput::cupsQueue()
     const QString title = QStringLiteral("rumikatest%1").arg(QDateTime::currentMSecsSinceEpoch());
     target.title = title;
     PrintOptions options = dialog.options();
-    options.copies = QStringLiteral("2");
+    options.copies = 2;
     const PrintReport report = deliverAlbum(album, target, options, work.path(), 0);
     QCOMPARE(report.delivery, PrintReport::Delivery::Delivered);
     // A job the server took is not told.

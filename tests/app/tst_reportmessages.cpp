@@ -74,9 +74,9 @@ private:
     {
         whenModalShows(
             [&](QWidget *dialog) {
-                widget<QLineEdit>(*dialog, QStringLiteral("Text1"))->setText(title);
-                widget<QLineEdit>(*dialog, QStringLiteral("Text2"))->setText(name);
-                QTest::mouseClick(widget<QPushButton>(*dialog, QStringLiteral("CommandPrt0")),
+                widget<QLineEdit>(*dialog, QStringLiteral("titleBox"))->setText(title);
+                widget<QLineEdit>(*dialog, QStringLiteral("fileNameBox"))->setText(name);
+                QTest::mouseClick(widget<QPushButton>(*dialog, QStringLiteral("acceptButton")),
                                   Qt::LeftButton);
             },
             [&] { click(f, Command::Html); });
@@ -92,11 +92,11 @@ private:
         f.prompts().answerFile(f.home().file(QStringLiteral("printed.pdf")));
         whenModalShows(
             [&](QWidget *dialog) {
-                auto *printers = widget<QComboBox>(*dialog, QStringLiteral("ComboPrt"));
+                auto *printers = widget<QComboBox>(*dialog, QStringLiteral("printerList"));
                 printers->setCurrentIndex(printers->count() - 1);
-                widget<QCheckBox>(*dialog, QStringLiteral("CheckPage"))->setChecked(allPages);
-                widget<QLineEdit>(*dialog, QStringLiteral("TextPrt"))->setText(copies);
-                QTest::mouseClick(widget<QPushButton>(*dialog, QStringLiteral("CommandPrt0")),
+                widget<QCheckBox>(*dialog, QStringLiteral("allPagesCheck"))->setChecked(allPages);
+                widget<QLineEdit>(*dialog, QStringLiteral("copiesBox"))->setText(copies);
+                QTest::mouseClick(widget<QPushButton>(*dialog, QStringLiteral("acceptButton")),
                                   Qt::LeftButton);
             },
             [&] { click(f, Command::Print); });

@@ -127,7 +127,7 @@ PrintReport TestPrintJob::print(RecordingCanvas &canvas, const PrintOptions &opt
 void TestPrintJob::sheets_data()
 {
     QTest::addColumn<bool>("allPages");
-    QTest::addColumn<QString>("copies");
+    QTest::addColumn<long long>("copies");
     QTest::addColumn<int>("currentPage");
     QTest::addColumn<QList<int>>("contentPages");
     QTest::addColumn<QList<int>>("expectedSheets");
@@ -136,23 +136,21 @@ void TestPrintJob::sheets_data()
 
     // The pages are drawn once, whatever the copies: the print server makes them.
     QTest::newRow("all pages, 2 copies, drawn once")
-        << true << "2" << 0 << pageList({0, 3}) << pageList({0, 3}) << Outcome::PagesDrawn << 2LL;
+        << true << 2LL << 0 << pageList({0, 3}) << pageList({0, 3}) << Outcome::PagesDrawn << 2LL;
     QTest::newRow("all pages, empty page 0: no blank first sheet")
-        << true << "1" << 0 << pageList({2}) << pageList({2}) << Outcome::PagesDrawn << 1LL;
+        << true << 1LL << 0 << pageList({2}) << pageList({2}) << Outcome::PagesDrawn << 1LL;
     QTest::newRow("all pages, none with content: nothing, no message")
-        << true << "3" << 0 << pageList({}) << pageList({}) << Outcome::NothingToPrint << 3LL;
+        << true << 3LL << 0 << pageList({}) << pageList({}) << Outcome::NothingToPrint << 3LL;
     QTest::newRow("current page only, 3 copies")
-        << false << "3" << 5 << pageList({1, 5, 7}) << pageList({5}) << Outcome::PagesDrawn << 3LL;
+        << false << 3LL << 5 << pageList({1, 5, 7}) << pageList({5}) << Outcome::PagesDrawn << 3LL;
     QTest::newRow("empty current page, 2 copies: told for each pass")
-        << false << "2" << 4 << pageList({0, 9}) << pageList({}) << Outcome::CurrentPageEmpty << 2LL;
-    QTest::newRow("copies 2.5 go to even 2")
-        << true << "2.5" << 0 << pageList({1}) << pageList({1}) << Outcome::PagesDrawn << 2LL;
+        << false << 2LL << 4 << pageList({0, 9}) << pageList({}) << Outcome::CurrentPageEmpty << 2LL;
 }
 
 void TestPrintJob::sheets()
 {
     QFETCH(bool, allPages);
-    QFETCH(QString, copies);
+    QFETCH(long long, copies);
     QFETCH(int, currentPage);
     QFETCH(QList<int>, contentPages);
     QFETCH(QList<int>, expectedSheets);
@@ -195,7 +193,7 @@ void TestPrintJob::frame()
     RecordingCanvas canvas(QSizeF(W, H));
     PrintOptions options;
     options.frame = frame;
-    options.copies = QStringLiteral("2");
+    options.copies = 2;
     print(canvas, options);
 
     QCOMPARE(canvas.sheets().size(), 3);
@@ -442,7 +440,7 @@ void TestPrintJob::picturesComeInDrawingOrderOnce()
     }
     RecordingCanvas canvas(QSizeF(W, H), 600);
     PrintOptions options;
-    options.copies = QStringLiteral("3");
+    options.copies = 3;
     const PrintReport report = print(canvas, options);
 
     QCOMPARE(report.outcome, Outcome::PagesDrawn);
@@ -541,7 +539,7 @@ void TestPrintJob::progressCountsPagesAndCancelEndsNothing()
     job.setWorkFolder(m_work->path());
     job.setProgress(&progress);
     PrintOptions options;
-    options.copies = QStringLiteral("2");
+    options.copies = 2;
     const PrintReport report = job.printAlbum(options);
 
     QCOMPARE(progress.total, 3);
@@ -556,7 +554,7 @@ void TestPrintJob::missingWorkPictureFallsBackToSlotCopy()
     m_album->setPicture(0, QImage(64, 48, QImage::Format_RGB32), QSize(640, 480));
     RecordingCanvas canvas(QSizeF(W, H));
     PrintOptions twoCopies;
-    twoCopies.copies = QStringLiteral("2");
+    twoCopies.copies = 2;
     // Reported once, however many copies print it.
     QCOMPARE(print(canvas, twoCopies).picturesPrintedFromScreen, QList<int>{0});
     canvas = RecordingCanvas(QSizeF(W, H));
