@@ -57,6 +57,8 @@ AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const 
     m_fileList->setObjectName(QStringLiteral("FileAlb"));
     m_fileList->setGeometry(units::twipsToPx(360, 1080, 2895, 2970));
     m_fileList->setFont(QFont(PanelFont, 12));
+    m_fileList->setAccessibleName(QStringLiteral("アルバムの一覧"));
+    m_fileList->setAccessibleDescription(QDir::toNativeSeparators(dataFolder));
     connect(m_fileList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         m_nameBox->setText(item->text());
         m_nameBox->setFocus(Qt::MouseFocusReason);
@@ -65,6 +67,7 @@ AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const 
     m_deleteButton = new QPushButton(QStringLiteral("削除"), this);
     m_deleteButton->setGeometry(units::twipsToPx(3480, 1080, 855, 495));
     connect(m_deleteButton, &QPushButton::clicked, this, &AlbumPanel::deleteNamed);
+    m_deleteButton->setAccessibleDescription(QStringLiteral("ファイル名のアルバムを削除します"));
 
     auto *nameCaption = new QLabel(QStringLiteral("ファイル名"), this);
     QFont captionFont(PanelFont);
@@ -77,6 +80,9 @@ AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const 
     m_nameBox->setObjectName(QStringLiteral("TextAlb"));
     m_nameBox->setGeometry(units::twipsToPx(360, 4440, 2895, 270));
     m_nameBox->setMinimumHeight(22);
+    nameCaption->setBuddy(m_nameBox);
+    m_nameBox->setAccessibleName(QStringLiteral("ファイル名"));
+    m_nameBox->setAccessibleDescription(QStringLiteral("アルバムの名前"));
     m_nameBox->installEventFilter(this);
     m_nameBox->setText(album.name());
     connect(m_nameBox, &QLineEdit::textChanged, &m_album, &Album::setName);

@@ -38,15 +38,21 @@ ExportDialog::ExportDialog(QWidget *parent)
     setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     setFixedSize(units::twipsToPx(4680), units::twipsToPx(3090));
 
-    textLabel(this, QStringLiteral("全体タイトル"), 360, 480)->setObjectName(QStringLiteral("Label1_0"));
+    QLabel *titleCaption = textLabel(this, QStringLiteral("全体タイトル"), 360, 480);
+    titleCaption->setObjectName(QStringLiteral("Label1_0"));
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("Text1"));
     m_title->setGeometry(units::twipsToPx(1440, 480, 2295, 270));
+    titleCaption->setBuddy(m_title);
+    m_title->setAccessibleName(QStringLiteral("全体タイトル"));
 
-    textLabel(this, QStringLiteral("ファイル名"), 360, 1200)->setObjectName(QStringLiteral("Label1_1"));
+    QLabel *fileCaption = textLabel(this, QStringLiteral("ファイル名"), 360, 1200);
+    fileCaption->setObjectName(QStringLiteral("Label1_1"));
     m_fileName = new QLineEdit(this);
     m_fileName->setObjectName(QStringLiteral("Text2"));
     m_fileName->setGeometry(units::twipsToPx(1440, 1200, 1815, 270));
+    fileCaption->setBuddy(m_fileName);
+    m_fileName->setAccessibleName(QStringLiteral("ファイル名"));
     textLabel(this, QStringLiteral(".htm"), 3360, 1320)->setObjectName(QStringLiteral("Label1_3"));
 
     // One line of text that the label wraps; the dialog does not enforce it.
@@ -60,11 +66,14 @@ ExportDialog::ExportDialog(QWidget *parent)
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     notice->setPalette(red);
     notice->setGeometry(units::twipsToPx(1440, 1560, 2355, 660));
+    // The rule the notice shows, read with the box it is about.
+    m_fileName->setAccessibleDescription(QStringLiteral("末尾に .htm が付きます。") + notice->text());
 
     auto *create = new QPushButton(QStringLiteral("作\u3000\u3000成"), this);
     create->setObjectName(QStringLiteral("CommandPrt0"));
     create->setGeometry(units::twipsToPx(1920, 2520, 1215, 375));
     create->setDefault(true);
+    create->setAccessibleName(QStringLiteral("作成"));
     connect(create, &QPushButton::clicked, this, [this] { choose(Outcome::Create); });
 
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
