@@ -3,6 +3,7 @@
 #include "app/noticebar.h"
 #include "app/accessibility.h"
 #include "app/albumpanel.h"
+#include "app/textscale.h"
 #include "album/albumeditor.h"
 #include "album/albumstore.h"
 #include "album/picturewatch.h"
@@ -229,6 +230,7 @@ void MainWindow::startUp()
     setupHistory();
     setupAccessibility();
     setupKeyboard();
+    fitPartsToText();
 
     // Keys typed before the user clicks into a box go nowhere, rather than into
     // the first page title that the tab order would give the focus to.
@@ -1228,6 +1230,33 @@ void MainWindow::describeSlot(int slot)
     // focus: a picture dropped, deleted or exchanged is heard of.
     if (frame->accessibleDescription() != description)
         frame->setAccessibleDescription(description);
+}
+
+void MainWindow::fitPartsToText()
+{
+    const double scale = textScale();
+    if (scale <= 1.0)
+        return;
+    // Larger text: each list stands after its caption, as wide as the design
+    // times the text's growth and as tall as its text, in the band's middle.
+    const int gap = units::twipsToPx(120);
+    int left = units::twipsToPx(120);
+    for (QComboBox *list : {m_fontList, m_fontSizeList}) {
+        const int height = std::min(list->sizeHint().height(), m_band->height());
+        const int top = m_band->y() + (m_band->height() - height) / 2;
+        for (QLabel *caption : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (caption->buddy() == list) {
+                caption->adjustSize();
+                caption->move(left, m_band->y() + (m_band->height() - caption->height()) / 2);
+                left += caption->width() + gap;
+            }
+        }
+        list->setGeometry(left, top, int(list->width() * scale), height);
+        left += list->width() + 3 * gap;
+    }
+    // The panel grew with its text: its close button keeps to its right end.
+    ToolButton *close = toolButton(Command::ClosePanel);
+    close->move(m_panel->width() - close->width() - units::twipsToPx(15), close->y());
 }
 
 void MainWindow::setupKeyboard()

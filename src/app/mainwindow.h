@@ -161,6 +161,9 @@ private:
     void describeSlot(int slot);
     // Everything the mouse does, by keys: the tab order, the slot keys.
     void setupKeyboard();
+    // The font band's captions and lists, and the album panel's close button,
+    // placed for the desktop's text size.
+    void fitPartsToText();
     QList<QWidget *> keyboardOrder() const;
     // Gives `target` the focus, turning to its page and scrolling it into view.
     void focusByKeys(QWidget *target, Qt::FocusReason reason);
