@@ -12,6 +12,7 @@ TEST_PACKAGES=(
   cups cups-client printer-driver-cups-pdf
   chromium clang-format strace
   weston appstream desktop-file-utils
+  dbus at-spi2-core python3-pyatspi
 )
 
 # Installs the packages that are missing; apt's lists are refreshed only when

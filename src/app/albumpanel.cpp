@@ -3,6 +3,7 @@
 #include "album/album.h"
 #include "album/albumstore.h"
 #include "app/reportmessages.h"
+#include "app/textscale.h"
 #include "platform/prompts.h"
 #include "platform/units.h"
 
@@ -23,6 +24,20 @@ const QString OpenCaption = QStringLiteral("開く");
 const QString SaveCaption = QStringLiteral("保存");
 const QString PanelFont = QStringLiteral("ＭＳ Ｐゴシック");
 
+// A place in twips of the design, grown with the desktop's text size.
+QRect scaled(double left, double top, double width, double height)
+{
+    const double s = textScale();
+    return units::twipsToPx(left * s, top * s, width * s, height * s);
+}
+
+QFont panelFont(double points)
+{
+    QFont font(PanelFont);
+    font.setPointSizeF(points * textScale());
+    return font;
+}
+
 } // namespace
 
 AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const QString &dataFolder,
@@ -34,49 +49,52 @@ AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const 
     , m_dataFolder(dataFolder)
 {
     setObjectName(QStringLiteral("albumPanel"));
-    setGeometry(units::twipsToPx(0, 0, 4575, 5055));
+    setGeometry(scaled(0, 0, 4575, 5055));
+    // The desktop's window colour, a high-contrast one as well; the heading
+    // keeps the banner's.
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
-    setPalette(p);
 
     m_heading = new QLabel(QStringLiteral("　") + OpenCaption, this);
-    m_heading->setGeometry(units::twipsToPx(0, 0, 4575, 720));
+    m_heading->setGeometry(scaled(0, 0, 4575, 720));
     m_heading->setAutoFillBackground(true);
     QPalette hp = m_heading->palette();
     hp.setColor(QPalette::Window, QColor(64, 64, 64));
     hp.setColor(QPalette::WindowText, QColor(192, 255, 192));
     m_heading->setPalette(hp);
-    m_heading->setFont(QFont(PanelFont, 12));
+    m_heading->setFont(panelFont(12));
 
     m_folderLabel = new QLabel(QDir::toNativeSeparators(dataFolder), this);
-    m_folderLabel->move(units::twipsToPx(360), units::twipsToPx(840));
+    m_folderLabel->move(scaled(360, 840, 0, 0).topLeft());
     m_folderLabel->adjustSize();
 
     m_fileList = new QListWidget(this);
     m_fileList->setObjectName(QStringLiteral("albumList"));
-    m_fileList->setGeometry(units::twipsToPx(360, 1080, 2895, 2970));
-    m_fileList->setFont(QFont(PanelFont, 12));
+    m_fileList->setGeometry(scaled(360, 1080, 2895, 2970));
+    m_fileList->setFont(panelFont(12));
+    m_fileList->setAccessibleName(QStringLiteral("アルバムの一覧"));
+    m_fileList->setAccessibleDescription(QDir::toNativeSeparators(dataFolder));
     connect(m_fileList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         m_nameBox->setText(item->text());
         m_nameBox->setFocus(Qt::MouseFocusReason);
     });
 
     m_deleteButton = new QPushButton(QStringLiteral("削除"), this);
-    m_deleteButton->setGeometry(units::twipsToPx(3480, 1080, 855, 495));
+    m_deleteButton->setGeometry(scaled(3480, 1080, 855, 495));
     connect(m_deleteButton, &QPushButton::clicked, this, &AlbumPanel::deleteNamed);
+    m_deleteButton->setAccessibleDescription(QStringLiteral("ファイル名のアルバムを削除します"));
 
     auto *nameCaption = new QLabel(QStringLiteral("ファイル名"), this);
-    QFont captionFont(PanelFont);
-    captionFont.setPointSizeF(9.75);
-    nameCaption->setFont(captionFont);
-    nameCaption->move(units::twipsToPx(360), units::twipsToPx(4200));
+    nameCaption->setFont(panelFont(9.75));
+    nameCaption->move(scaled(360, 4200, 0, 0).topLeft());
     nameCaption->adjustSize();
 
     m_nameBox = new QLineEdit(this);
     m_nameBox->setObjectName(QStringLiteral("nameBox"));
-    m_nameBox->setGeometry(units::twipsToPx(360, 4440, 2895, 270));
-    m_nameBox->setMinimumHeight(22);
+    m_nameBox->setGeometry(scaled(360, 4440, 2895, 270));
+    m_nameBox->setMinimumHeight(int(22 * textScale()));
+    nameCaption->setBuddy(m_nameBox);
+    m_nameBox->setAccessibleName(QStringLiteral("ファイル名"));
+    m_nameBox->setAccessibleDescription(QStringLiteral("アルバムの名前"));
     m_nameBox->installEventFilter(this);
     m_nameBox->setText(album.name());
     connect(m_nameBox, &QLineEdit::textChanged, &m_album, &Album::setName);
@@ -87,7 +105,7 @@ AlbumPanel::AlbumPanel(Album &album, AlbumStore &store, Prompts &prompts, const 
     connect(m_nameBox, &QLineEdit::returnPressed, this, &AlbumPanel::openOrSave);
 
     m_mainButton = new QPushButton(OpenCaption, this);
-    m_mainButton->setGeometry(units::twipsToPx(3480, 4320, 855, 495));
+    m_mainButton->setGeometry(scaled(3480, 4320, 855, 495));
     connect(m_mainButton, &QPushButton::clicked, this, &AlbumPanel::openOrSave);
 
     hide();
@@ -102,12 +120,15 @@ bool AlbumPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AlbumPanel::showPanel(Mode mode)
+void AlbumPanel::showPanel(int mode)
 {
-    m_mode = mode;
-    const QString caption = mode == Mode::Save ? SaveCaption : OpenCaption;
-    m_heading->setText(QStringLiteral("　") + caption);
-    m_mainButton->setText(caption);
+    if (mode == SaveMode) {
+        m_heading->setText(QStringLiteral("　") + SaveCaption);
+        m_mainButton->setText(SaveCaption);
+    } else if (mode == OpenMode) {
+        m_heading->setText(QStringLiteral("　") + OpenCaption);
+        m_mainButton->setText(OpenCaption);
+    }
     refreshList();
     show();
     raise();
@@ -127,7 +148,7 @@ void AlbumPanel::openOrSave()
 {
     if (m_nameBox->text().isEmpty())
         return;
-    if (m_mode == Mode::Open)
+    if (m_mainButton->text().contains(OpenCaption))
         tellLoad(m_prompts, m_store.load());
     else
         save();

@@ -2,6 +2,7 @@
 
 #include "app/appicon.h"
 #include "app/mainwindow.h"
+#include "app/textscale.h"
 #include "platform/launcher.h"
 #include "platform/prompts.h"
 #include "platform/terminationsignals.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -70,7 +72,11 @@ int runApplication(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installJapanese(app);
     QApplication::setWindowIcon(applicationIcon());
-    QApplication::setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    // The design's typeface at the desktop's text size, never below the
+    // design's: a desktop set to larger text makes every plain text larger.
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSizeF(std::max(DesignTextPoints, QApplication::font().pointSizeF()));
+    QApplication::setFont(font);
 
     QtPrompts prompts;
     DesktopLauncher launcher;

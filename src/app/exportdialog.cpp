@@ -1,5 +1,6 @@
 #include "app/exportdialog.h"
 
+#include "app/textscale.h"
 #include "platform/units.h"
 
 #include <QCloseEvent>
@@ -15,11 +16,18 @@ namespace rumika {
 
 namespace {
 
+// A place in twips of the design, grown with the desktop's text size.
+QRect scaled(double left, double top, double width, double height)
+{
+    const double s = textScale();
+    return units::twipsToPx(left * s, top * s, width * s, height * s);
+}
+
 // Places a label sized to its text, with its top left corner at the given twips.
 QLabel *textLabel(QWidget *parent, const QString &text, double left, double top)
 {
     auto *label = new QLabel(text, parent);
-    label->move(units::twipsToPx(left, top, 0, 0).topLeft());
+    label->move(scaled(left, top, 0, 0).topLeft());
     label->adjustSize();
     return label;
 }
@@ -31,24 +39,30 @@ ExportDialog::ExportDialog(QWidget *parent)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(QStringLiteral("exportDialog"));
     setWindowTitle(QStringLiteral("htm作成"));
     setModal(true);
-    // The dialog's texts are laid out for this font and size; a larger default
-    // font would cut the notice short.
-    setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
-    setFixedSize(units::twipsToPx(4680), units::twipsToPx(3090));
+    // The dialog's texts are laid out for this font at 9 points; at the
+    // desktop's larger text size the whole dialog grows with it.
+    QFont dialogFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    dialogFont.setPointSizeF(DesignTextPoints * textScale());
+    setFont(dialogFont);
+    setFixedSize(scaled(0, 0, 4680, 3090).size());
 
-    textLabel(this, QStringLiteral("全体タイトル"), 360, 480)->setObjectName(QStringLiteral("titleCaption"));
+    QLabel *titleCaption = textLabel(this, QStringLiteral("全体タイトル"), 360, 480);
+    titleCaption->setObjectName(QStringLiteral("titleCaption"));
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("titleBox"));
-    m_title->setGeometry(units::twipsToPx(1440, 480, 2295, 270));
+    m_title->setGeometry(scaled(1440, 480, 2295, 270));
+    titleCaption->setBuddy(m_title);
+    m_title->setAccessibleName(QStringLiteral("全体タイトル"));
 
-    textLabel(this, QStringLiteral("ファイル名"), 360, 1200)
-        ->setObjectName(QStringLiteral("fileNameCaption"));
+    QLabel *fileCaption = textLabel(this, QStringLiteral("ファイル名"), 360, 1200);
+    fileCaption->setObjectName(QStringLiteral("fileNameCaption"));
     m_fileName = new QLineEdit(this);
     m_fileName->setObjectName(QStringLiteral("fileNameBox"));
-    m_fileName->setGeometry(units::twipsToPx(1440, 1200, 1815, 270));
+    m_fileName->setGeometry(scaled(1440, 1200, 1815, 270));
+    fileCaption->setBuddy(m_fileName);
+    m_fileName->setAccessibleName(QStringLiteral("ファイル名"));
     textLabel(this, QStringLiteral(".htm"), 3360, 1320)->setObjectName(QStringLiteral("extensionLabel"));
 
     // One line of text that the label wraps; the dialog does not enforce it.
@@ -61,17 +75,24 @@ ExportDialog::ExportDialog(QWidget *parent)
     QPalette red = notice->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     notice->setPalette(red);
-    notice->setGeometry(units::twipsToPx(1440, 1560, 2355, 660));
+    notice->setGeometry(scaled(1440, 1560, 2355, 660));
+    // Larger text wraps into more lines than the design's: the notice takes
+    // the room above the buttons rather than lose its end.
+    if (notice->heightForWidth(notice->width()) > notice->height())
+        notice->resize(notice->width(), notice->heightForWidth(notice->width()));
+    // The rule the notice shows, read with the box it is about.
+    m_fileName->setAccessibleDescription(QStringLiteral("末尾に .htm が付きます。") + notice->text());
 
     auto *create = new QPushButton(QStringLiteral("作\u3000\u3000成"), this);
     create->setObjectName(QStringLiteral("acceptButton"));
-    create->setGeometry(units::twipsToPx(1920, 2520, 1215, 375));
+    create->setGeometry(scaled(1920, 2520, 1215, 375));
     create->setDefault(true);
+    create->setAccessibleName(QStringLiteral("作成"));
     connect(create, &QPushButton::clicked, this, [this] { choose(Outcome::Create); });
 
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setGeometry(units::twipsToPx(3240, 2520, 1215, 375));
+    cancel->setGeometry(scaled(3240, 2520, 1215, 375));
     connect(cancel, &QPushButton::clicked, this, [this] { choose(Outcome::Cancel); });
 }
 

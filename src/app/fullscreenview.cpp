@@ -14,6 +14,8 @@ FullScreenView::FullScreenView(const QImage &image, QSize naturalSize, QWidget *
     , m_naturalSize(naturalSize)
 {
     setWindowTitle(QStringLiteral("Form2"));
+    setAccessibleName(QStringLiteral("写真の全画面表示"));
+    setAccessibleDescription(QStringLiteral("Escキーか写真のクリックで戻ります"));
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette p = palette();

@@ -1,7 +1,9 @@
 #include "app/mainwindow.h"
 
 #include "app/noticebar.h"
+#include "app/accessibility.h"
 #include "app/albumpanel.h"
+#include "app/textscale.h"
 #include "album/albumeditor.h"
 #include "album/albumstore.h"
 #include "album/pictureloading.h"
@@ -50,6 +52,8 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QScreen>
@@ -58,6 +62,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 namespace rumika {
 
@@ -233,6 +239,9 @@ void MainWindow::startUp()
     m_recovery->startKeeping(*m_notices);
     setupPictureWatch();
     setupHistory();
+    setupAccessibility();
+    setupKeyboard();
+    fitPartsToText();
 
     // Keys typed before the user clicks into a box go nowhere, rather than into
     // the first page title that the tab order would give the focus to.
@@ -248,6 +257,8 @@ void MainWindow::startUp()
 
 void MainWindow::setupBanner()
 {
+    // Before the first widget: the window's parts are read through these.
+    installAccessibleInterfaces();
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("versionBanner"));
     m_banner->setGeometry(units::twipsToPx(0, 0, 10575, 975));
@@ -272,6 +283,7 @@ void MainWindow::setupBanner()
     m_fontList->setObjectName(QStringLiteral("fontList"));
     m_fontList->setGeometry(units::twipsToPx(600, 1080, 2295, 300));
     m_fontList->setFocusPolicy(Qt::ClickFocus);
+    fontCaption->setBuddy(m_fontList);
 
     auto *sizeCaption = new QLabel(QStringLiteral("文字サイズ"), this);
     sizeCaption->move(units::twipsToPx(3120), units::twipsToPx(1080));
@@ -280,6 +292,7 @@ void MainWindow::setupBanner()
     m_fontSizeList->setObjectName(QStringLiteral("fontSizeList"));
     m_fontSizeList->setGeometry(units::twipsToPx(4080, 1080, 1215, 300));
     m_fontSizeList->setFocusPolicy(Qt::ClickFocus);
+    sizeCaption->setBuddy(m_fontSizeList);
     for (QLabel *caption : {fontCaption, sizeCaption}) {
         QPalette cp = caption->palette();
         cp.setColor(QPalette::WindowText, Qt::black);
@@ -569,6 +582,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove)
         hideHoverMask();
+    // The panel shows before it takes the focus: this is where the user was.
+    if (watched == m_panel && event->type() == QEvent::Show)
+        m_focusBeforePanel = focusWidget();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1047,6 +1063,212 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
     // The program ends at once: the other windows close with it.
     QCoreApplication::quit();
+}
+
+void MainWindow::setupAccessibility()
+{
+    m_pageView->setAccessibleName(QStringLiteral("アルバムのページ"));
+    m_vScroll->setAccessibleName(QStringLiteral("ページの上下の位置"));
+    m_hScroll->setAccessibleName(QStringLiteral("ページの選択"));
+    m_hScroll->setAccessibleDescription(QStringLiteral("表示するページを選びます"));
+    m_fontList->setAccessibleName(QStringLiteral("書体"));
+    m_fontList->setAccessibleDescription(QStringLiteral("写真の題とコメントの書体"));
+    m_fontSizeList->setAccessibleName(QStringLiteral("文字サイズ"));
+    m_fontSizeList->setAccessibleDescription(QStringLiteral("写真の題とコメントの文字サイズ"));
+    m_band->setAccessibleName(QStringLiteral("書体と文字サイズ"));
+    // Each slot says whether it holds a picture, with its title and date; a
+    // change is announced by Qt as the description changes.
+    const auto described = [this](int slot) { describeSlot(slot); };
+    connect(&m_album, &Album::pictureChanged, this, described);
+    connect(&m_album, &Album::slotTitleChanged, this, described);
+    connect(&m_album, &Album::commentChanged, this, described);
+    for (int s = 0; s < SlotCount; ++s)
+        describeSlot(s);
+}
+
+void MainWindow::describeSlot(int slot)
+{
+    SlotFrame *frame = slotFrame(slot);
+    const QString description = slotAccessibleDescription(m_album, slot);
+    // Qt tells a screen reader of the change, whether or not the slot has the
+    // focus: a picture dropped, deleted or exchanged is heard of.
+    if (frame->accessibleDescription() != description)
+        frame->setAccessibleDescription(description);
+}
+
+void MainWindow::fitPartsToText()
+{
+    const double scale = textScale();
+    if (scale <= 1.0)
+        return;
+    // Larger text: each list stands after its caption, as wide as the design
+    // times the text's growth and as tall as its text, in the band's middle.
+    const int gap = units::twipsToPx(120);
+    int left = units::twipsToPx(120);
+    for (QComboBox *list : {m_fontList, m_fontSizeList}) {
+        const int height = std::min(list->sizeHint().height(), m_band->height());
+        const int top = m_band->y() + (m_band->height() - height) / 2;
+        for (QLabel *caption : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (caption->buddy() == list) {
+                caption->adjustSize();
+                caption->move(left, m_band->y() + (m_band->height() - caption->height()) / 2);
+                left += caption->width() + gap;
+            }
+        }
+        list->setGeometry(left, top, int(list->width() * scale), height);
+        left += list->width() + 3 * gap;
+    }
+    // The panel grew with its text: its close button keeps to its right end.
+    ToolButton *close = toolButton(Command::ClosePanel);
+    close->move(m_panel->width() - close->width() - units::twipsToPx(15), close->y());
+}
+
+void MainWindow::setupKeyboard()
+{
+    // Tab reaches the font lists; a click still gives them the focus, the
+    // wheel over them does not.
+    m_fontList->setFocusPolicy(Qt::StrongFocus);
+    m_fontSizeList->setFocusPolicy(Qt::StrongFocus);
+
+    for (int s = 0; s < SlotCount; ++s) {
+        SlotFrame *frame = slotFrame(s);
+        connect(frame, &SlotFrame::menuRequested, this, [this](int slot, const QPoint &globalPos) {
+            m_slotActions->setCurrentSlot(slot);
+            m_slotActions->openMenu(globalPos);
+        });
+        connect(frame, &SlotFrame::openRequested, this,
+                [this](int slot) { m_slotActions->showFullScreen(slot); });
+        connect(frame, &SlotFrame::deleteRequested, this,
+                [this](int slot) { m_slotActions->deletePicture(slot); });
+        connect(frame, &SlotFrame::moveRequested, this, &MainWindow::moveSlotByKeys);
+    }
+
+    // Escape closes the album panel as its close button does; the focus goes
+    // back to where it was before the panel opened.
+    auto *closePanel = new QShortcut(QKeySequence(Qt::Key_Escape), m_panel);
+    closePanel->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(closePanel, &QShortcut::activated, m_panel, &AlbumPanel::closePanel);
+    connect(m_panel, &AlbumPanel::closing, this, [this] {
+        QWidget *back = m_focusBeforePanel;
+        m_focusBeforePanel = nullptr;
+        if (back && back->isVisibleTo(this) && !m_panel->isAncestorOf(back))
+            back->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+QList<QWidget *> MainWindow::keyboardOrder() const
+{
+    QList<QWidget *> order;
+    const auto add = [&order](QWidget *w) {
+        if (w && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
+            order.append(w);
+    };
+    if (m_panel->isVisible()) {
+        // The panel lies over the toolbar and the font band: while it is open,
+        // Tab stays in it.
+        add(m_panel->fileList());
+        add(m_panel->deleteButton());
+        add(m_panel->nameBox());
+        add(m_panel->mainButton());
+        add(toolButton(Command::ClosePanel));
+        return order;
+    }
+    QList<ToolButton *> buttons;
+    for (ToolButton *b : m_buttons) {
+        if (b->command() != Command::ClosePanel && b->isVisibleTo(this))
+            buttons.append(b);
+    }
+    std::sort(buttons.begin(), buttons.end(),
+              [](const ToolButton *a, const ToolButton *b) { return a->x() < b->x(); });
+    for (ToolButton *b : buttons)
+        add(b);
+    add(m_fontList);
+    add(m_fontSizeList);
+    if (m_noticeBar->isVisibleTo(this)) {
+        for (QPushButton *close : m_noticeBar->findChildren<QPushButton *>()) {
+            if (close->isVisibleTo(m_noticeBar))
+                add(close);
+        }
+    }
+    // Every page, shown or not: focusByKeys turns to the page of the next box.
+    for (const PageSheet *sheet : m_sheets) {
+        add(sheet->titleBox());
+        for (int k = 0; k < SlotsPerPage; ++k) {
+            add(sheet->frame(k));
+            add(sheet->slotTitleBox(k));
+            add(sheet->commentBox(k));
+        }
+    }
+    return order;
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> order = keyboardOrder();
+    if (order.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget *focus = focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < order.size() && focus; ++i) {
+        if (order.at(i) == focus || order.at(i)->isAncestorOf(focus)) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) {
+        // From outside the order (the page view, a scroll bar): into the
+        // current page, at its title, or back to what comes before it.
+        if (m_panel->isVisible()) {
+            at = next ? -1 : 0;
+        } else {
+            at = order.indexOf(m_sheets.at(m_currentPage)->titleBox());
+            if (next)
+                --at;
+        }
+    }
+    const qsizetype count = order.size();
+    const qsizetype target = ((at + (next ? 1 : -1)) % count + count) % count;
+    focusByKeys(order.at(target), next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void MainWindow::focusByKeys(QWidget *target, Qt::FocusReason reason)
+{
+    for (int p = 0; p < PageCount; ++p) {
+        // The page that takes the focus is the current one, and the page
+        // selector shows it.
+        if (m_sheets.at(p)->isAncestorOf(target) && p != m_currentPage) {
+            m_hScroll->setValue(p);
+            break;
+        }
+    }
+    target->setFocus(reason);
+    scrollIntoView(target);
+}
+
+void MainWindow::scrollIntoView(QWidget *target)
+{
+    if (!m_pageView->isAncestorOf(target) || !m_vScroll->isEnabled())
+        return;
+    // The bar counts millimetres; a little of what lies around shows too.
+    constexpr double MarginMm = 2;
+    const QRect place(target->mapTo(m_pageView, QPoint(0, 0)), target->size());
+    int value = m_vScroll->value();
+    if (place.bottom() >= m_pageView->height())
+        value += int(std::ceil(units::pxToMm(place.bottom() - m_pageView->height()) + MarginMm));
+    if (place.top() < 0)
+        value -= int(std::ceil(units::pxToMm(-place.top()) + MarginMm));
+    m_vScroll->setValue(std::clamp(value, m_vScroll->minimum(), m_vScroll->maximum()));
+}
+
+void MainWindow::moveSlotByKeys(int slot, int step)
+{
+    const int target = slot + step;
+    if (target < 0 || target >= SlotCount || !m_album.hasPicture(slot))
+        return;
+    m_slotActions->setCurrentSlot(slot);
+    if (m_slotActions->swapSlots(target))
+        focusByKeys(slotFrame(target), Qt::OtherFocusReason);
 }
 
 } // namespace rumika

@@ -6,6 +6,7 @@
 #include "app/sessionprompts.h"
 #include "platform/folders.h"
 
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 #include <array>
@@ -111,6 +112,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Tab and Shift+Tab in reading order over all pages (see setupKeyboard).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void startUp();
@@ -150,6 +153,20 @@ private:
     void placeParts();
     void print();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Names and descriptions for screen readers, kept up to date.
+    void setupAccessibility();
+    void describeSlot(int slot);
+    // Everything the mouse does, by keys: the tab order, the slot keys.
+    void setupKeyboard();
+    // The font band's captions and lists, and the album panel's close button,
+    // placed for the desktop's text size.
+    void fitPartsToText();
+    QList<QWidget *> keyboardOrder() const;
+    // Gives `target` the focus, turning to its page and scrolling it into view.
+    void focusByKeys(QWidget *target, Qt::FocusReason reason);
+    void scrollIntoView(QWidget *target);
+    // Exchanges the slot with the one `step` away, the focus following the picture.
+    void moveSlotByKeys(int slot, int step);
 
     Environment m_environment;
     // Every part of the window asks through this, so that at the end of a session
@@ -195,6 +212,8 @@ private:
     std::unique_ptr<NoticePrompts> m_notices;
     QLabel *m_sendLabel = nullptr;
     std::optional<std::pair<int, int>> m_lastKeyDown;
+    // Where the focus was when the album panel opened, to go back to when it closes.
+    QPointer<QWidget> m_focusBeforePanel;
 };
 
 } // namespace rumika

@@ -1,6 +1,7 @@
 #include "app/pagesheet.h"
 
 #include "album/album.h"
+#include "app/accessibility.h"
 #include "app/commentbox.h"
 #include "pictures/sheetlayout.h"
 #include "app/slotframe.h"
@@ -101,6 +102,18 @@ PageSheet::PageSheet(int page, QWidget *parent)
         m_comments[k]->setObjectName(QStringLiteral("comment%1").arg(slot));
         makeWhite(m_comments[k]);
         units::setGeometryMm(m_comments[k], commentRect(k));
+    }
+
+    // What a screen reader calls them: the page by its number, each slot's
+    // boxes by the slot's.
+    setAccessibleName(QStringLiteral("%1ページ").arg(page + 1));
+    m_title->setAccessibleName(QStringLiteral("%1ページの題").arg(page + 1));
+    m_badge->setAccessibleName(QStringLiteral("%1ページ").arg(page + 1));
+    for (int k = 0; k < SlotsPerPage; ++k) {
+        const int slot = slotOf(page, k);
+        m_frames[k]->setAccessibleName(slotAccessibleName(slot));
+        m_slotTitles[k]->setAccessibleName(QStringLiteral("%1 の題").arg(slotShortName(slot)));
+        m_comments[k]->setAccessibleName(QStringLiteral("%1 のコメント").arg(slotShortName(slot)));
     }
 
     // A comment box receives drags on its viewport.

@@ -123,6 +123,7 @@ void PrintDialog::setUpControls()
     m_printerList->setEditable(false);
     m_printerList->setFont(controlFont(14.25));
     place(m_printerList, 360, 360, 4695, 405);
+    m_printerList->setAccessibleName(QStringLiteral("プリンタ名"));
     connect(m_printerList, &QComboBox::activated, this, &PrintDialog::printerChosen);
     connect(m_printerList, &QComboBox::currentIndexChanged, this, &PrintDialog::followChoice);
 
@@ -134,6 +135,8 @@ void PrintDialog::setUpControls()
     m_standardPrintingNotice->setWordWrap(true);
     makeRed(m_standardPrintingNotice);
     place(m_standardPrintingNotice, 360, 840, 3450, 420);
+    m_standardPrintingNotice->setAccessibleName(
+        QStringLiteral("フチなし印刷機能・フィットページ印刷機能はOFFにしておいて下さい（標準印刷にする）"));
 
     // Said in place of the notice above when there is no printer at all (no
     // print server, or none set up): its arrow would point at properties that
@@ -149,6 +152,9 @@ void PrintDialog::setUpControls()
     m_propertiesButton->setObjectName(QStringLiteral("propertiesButton"));
     m_propertiesButton->setAutoDefault(false);
     place(m_propertiesButton, 3840, 840, 1215, 375);
+    m_propertiesButton->setAccessibleDescription(
+        QStringLiteral("選んだプリンタの設定を変えます。"
+                       "フチなし印刷とフィットページ印刷はOFFにして下さい"));
     connect(m_propertiesButton, &QPushButton::clicked, this, &PrintDialog::showProperties);
 
     m_frameCheck = new QCheckBox(QStringLiteral("ページ枠を印刷する"), this);
@@ -172,6 +178,8 @@ void PrintDialog::setUpControls()
     m_copiesBox->setObjectName(QStringLiteral("copiesBox"));
     m_copiesBox->setFont(controlFont(14.25));
     place(m_copiesBox, 1800, 2520, 615, 420);
+    m_copiesBox->setAccessibleName(QStringLiteral("印刷部数"));
+    m_copiesBox->setAccessibleDescription(QStringLiteral("上下の矢印キーで1部ずつ増減します"));
     m_copiesBox->installEventFilter(this);
     // Validation runs before the change is signalled, so this is the text before it.
     connect(m_copiesBox, &QLineEdit::textChanged, this, [this](const QString &text) { m_copiesText = text; });
@@ -195,6 +203,8 @@ void PrintDialog::setUpControls()
         m_copiesArrows[i]->setFont(controlFont(6));
         m_copiesArrows[i]->setAutoDefault(false);
         place(m_copiesArrows[i], 2400, arrowTops[i], 495, 210);
+        m_copiesArrows[i]->setAccessibleName(i == 0 ? QStringLiteral("部数を増やす")
+                                                    : QStringLiteral("部数を減らす"));
         const double step = arrowSteps[i];
         connect(m_copiesArrows[i], &QPushButton::clicked, this, [this, step] { arrowClicked(step); });
     }

@@ -94,17 +94,19 @@ void SlotActions::workPicturesReady()
         m_context.workPicturesReady();
 }
 
-void SlotActions::swapSlots(int target)
+bool SlotActions::swapSlots(int target)
 {
     workPicturesReady();
     const int source = m_currentSlot;
     if (target == source || !m_context.album->hasPicture(source))
-        return;
+        return false;
     if (!m_context.editor->exchangeSlots(source, target)) {
         tell(QStringLiteral("画像を移動できませんでした。\n"
                             "作業フォルダ %1 のファイルを確認して下さい。")
                  .arg(QDir::toNativeSeparators(m_context.workFolder)));
+        return false;
     }
+    return true;
 }
 
 void SlotActions::openMenu(const QPoint &globalPos)

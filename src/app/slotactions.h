@@ -54,7 +54,8 @@ public:
     // files) or the file's date (menu). False when the file could not be read.
     bool importFile(int slot, const QString &path, ImportComment comment);
     // Exchanges the contents of the current slot and the target, files included.
-    void swapSlots(int target);
+    // False when nothing was exchanged.
+    bool swapSlots(int target);
 
     // The slot menu for the current slot, as it is shown at the mouse pointer.
     void openMenu(const QPoint &globalPos);

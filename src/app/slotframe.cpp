@@ -1,10 +1,13 @@
 #include "app/slotframe.h"
 
+#include "app/accessibility.h"
 #include "pictures/slotgeometry.h"
 #include "platform/units.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,22 +42,128 @@ protected:
     }
 };
 
+// The focused slot's frame, drawn over the picture in the desktop's highlight
+// colour: the page is white whatever the desktop's colours, and the picture may
+// be of any colour, so the frame is thick and has a white line inside.
+class FocusFrame : public QWidget
+{
+public:
+    explicit FocusFrame(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRectF outer = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        painter.drawRect(outer);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(outer.adjusted(2, 2, -2, -2));
+    }
+};
+
 } // namespace
 
 SlotFrame::SlotFrame(int slot, QWidget *parent)
     : QFrame(parent)
     , m_slot(slot)
 {
+    installAccessibleInterfaces();
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(SlotFrameBorderPx);
     setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     m_inner = new FrameInner(this);
     m_inner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_picture = new SlotPicture(m_inner);
     m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_picture->hide();
+    m_focusFrame = new FocusFrame(this);
+}
+
+void SlotFrame::requestMenu()
+{
+    // Below the frame's top left corner, where a menu does not hide the picture's middle.
+    Q_EMIT menuRequested(m_slot, mapToGlobal(QPoint(width() / 4, height() / 4)));
+}
+
+void SlotFrame::requestOpen()
+{
+    if (showsPicture())
+        Q_EMIT openRequested(m_slot);
+}
+
+bool SlotFrame::showsFocusFrame() const
+{
+    return m_focusFrame->isVisibleTo(this);
+}
+
+void SlotFrame::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        m_menuKeyPressed = key == Qt::Key_Menu;
+        requestMenu();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        requestOpen();
+        return;
+    }
+    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        if (showsPicture())
+            Q_EMIT deleteRequested(m_slot);
+        return;
+    }
+    if ((key == Qt::Key_Down || key == Qt::Key_Up)
+        && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        Q_EMIT moveRequested(m_slot, key == Qt::Key_Down ? 1 : -1);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void SlotFrame::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The right button opens the menu as it goes down (mousePressEvent); the
+    // context-menu event that follows it is left to the window.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_menuKeyPressed) {
+        m_menuKeyPressed = false;
+        return;
+    }
+    requestMenu();
+}
+
+void SlotFrame::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
+    m_focusFrame->setGeometry(rect());
+    m_focusFrame->raise();
+    m_focusFrame->show();
+}
+
+void SlotFrame::focusOutEvent(QFocusEvent *event)
+{
+    QFrame::focusOutEvent(event);
+    m_focusFrame->hide();
+}
+
+void SlotFrame::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    m_focusFrame->setGeometry(rect());
 }
 
 void SlotFrame::showPicture(const QImage &image, const QRectF &placeMm)

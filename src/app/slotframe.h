@@ -13,12 +13,20 @@ class SlotPicture;
 
 // A slot's frame on its page sheet, with the slot's picture inside it. It shows
 // the placeholder while the slot is empty and tells the main window what the
-// mouse and drops do; what follows from that is the main window's business.
+// mouse, the keys and drops do; what follows from that is the main window's
+// business. Tab reaches it; while it has the focus it wears a frame in the
+// desktop's highlight colour.
 class SlotFrame : public QFrame
 {
     Q_OBJECT
 public:
     SlotFrame(int slot, QWidget *parent = nullptr);
+
+    // What the keys (and a screen reader's actions) ask for: the slot menu at
+    // the slot, the picture full screen.
+    void requestMenu();
+    void requestOpen();
+    bool showsFocusFrame() const;
 
     int slot() const { return m_slot; }
     // The picture, placed at `placeMm` inside the frame's inner area.
@@ -54,6 +62,15 @@ Q_SIGNALS:
     void filesDropped(int slot, const QMimeData *data);
     // A picture of this program's own slot `source` dropped on `target`.
     void slotDropped(int target, int source);
+    // The Menu key or Shift+F10: the slot menu, shown at globalPos.
+    void menuRequested(int slot, const QPoint &globalPos);
+    // Enter on a frame showing a picture.
+    void openRequested(int slot);
+    // Delete on a frame showing a picture.
+    void deleteRequested(int slot);
+    // Ctrl+Shift+Down (step 1) or Ctrl+Shift+Up (step -1): the exchange with the
+    // next or the previous slot.
+    void moveRequested(int slot, int step);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -63,6 +80,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool overPicture(const QPoint &pos) const;
@@ -71,6 +93,10 @@ private:
     int m_slot;
     QWidget *m_inner;
     SlotPicture *m_picture;
+    QWidget *m_focusFrame;
+    // The Menu key opened the menu already; the context-menu event the window
+    // system makes of the same key press opens nothing more.
+    bool m_menuKeyPressed = false;
     QPoint m_pressPos;
     bool m_dragArmed = false;
 };

@@ -1,5 +1,8 @@
 #include "app/toolbuttons.h"
 
+#include "app/accessibility.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +19,9 @@ ToolButton::ToolButton(Command command, const QIcon &icon, const QString &toolTi
     , m_command(command)
     , m_icon(icon)
 {
+    installAccessibleInterfaces();
+    // Tab reaches it, a click does not take the focus from the box being typed in.
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(toolTip);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
@@ -26,6 +32,45 @@ void ToolButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     m_icon.paint(&painter, rect().adjusted(4, 4, -4, -4));
+    if (hasFocus()) {
+        // The desktop's highlight, thick enough to be seen on the dark banner.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+}
+
+void ToolButton::click()
+{
+    Q_EMIT clicked(m_command);
+}
+
+void ToolButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ToolButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ToolButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ToolButton::mouseMoveEvent(QMouseEvent *)
@@ -41,7 +86,7 @@ void ToolButton::enterEvent(QEnterEvent *)
 void ToolButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked(m_command);
+        click();
 }
 
 HoverMask::HoverMask(QWidget *parent)

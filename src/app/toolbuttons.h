@@ -23,13 +23,17 @@ enum class Command {
 QString commandButtonName(Command command);
 
 // A picture button of the toolbar: an icon with a tooltip. It says when the
-// pointer comes over it, so the hover highlight can follow.
+// pointer comes over it, so the hover highlight can follow. Tab reaches it,
+// Space and Enter press it, and a screen reader reads it as a push button
+// named by its tooltip.
 class ToolButton : public QWidget
 {
     Q_OBJECT
 public:
     ToolButton(Command command, const QIcon &icon, const QString &toolTip, QWidget *parent);
     Command command() const { return m_command; }
+    // Presses the button, as a click does.
+    void click();
 
 Q_SIGNALS:
     void clicked(Command command);
@@ -40,6 +44,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Command m_command;

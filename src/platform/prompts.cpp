@@ -1,5 +1,6 @@
 #include "platform/prompts.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -63,6 +64,10 @@ PromptAnswer QtPrompts::ask(const Prompt &prompt)
         break;
     }
     box.setDefaultButton(standard(prompt.defaultAnswer));
+    // Qt names the buttons by their texts; the row that holds them takes the
+    // focus too, and a screen reader would read it as a nameless pane.
+    if (auto *row = box.findChild<QDialogButtonBox *>())
+        row->setAccessibleName(QStringLiteral("答えのボタン"));
     m_open = &box;
     m_dismissed = false;
     const int pressed = box.exec();

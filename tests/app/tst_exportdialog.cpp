@@ -72,7 +72,12 @@ void TestExportDialog::controlsAndTexts()
              QString::fromUtf8("※半角英数で入力して下さい。また \\ / : * ? \" < > | \xE3\x80\x80"
                                "の文字は入力しないでください"));
     QCOMPARE(notice->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    QCOMPARE(notice->geometry(), units::twipsToPx(1440, 1560, 2355, 660));
+    // Where it was drawn, taller where its lines need more room, never cut short.
+    const QRect designed = units::twipsToPx(1440, 1560, 2355, 660);
+    QCOMPARE(notice->pos(), designed.topLeft());
+    QCOMPARE(notice->width(), designed.width());
+    QCOMPARE(notice->height(), std::max(designed.height(), notice->heightForWidth(designed.width())));
+    QVERIFY(notice->geometry().bottom() < widget<QPushButton>(dialog, "acceptButton")->y());
 
     QCOMPARE(widget<QLineEdit>(dialog, "titleBox")->geometry(), units::twipsToPx(1440, 480, 2295, 270));
     QCOMPARE(widget<QLineEdit>(dialog, "fileNameBox")->geometry(), units::twipsToPx(1440, 1200, 1815, 270));

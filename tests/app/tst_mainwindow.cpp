@@ -239,13 +239,21 @@ private Q_SLOTS:
     {
         WindowFixture f;
         PageSheet *sheet = widget<PageSheet>(f.window(), "sheet", 0);
-        QWidget *expected[] = {sheet->titleBox(),    sheet->slotTitleBox(0),
-                               sheet->commentBox(0), sheet->slotTitleBox(1),
-                               sheet->commentBox(1), sheet->slotTitleBox(2),
-                               sheet->commentBox(2), widget<PageSheet>(f.window(), "sheet", 1)->titleBox()};
+        // Each slot's frame comes before its title and comment.
+        QWidget *expected[] = {sheet->titleBox(),
+                               sheet->frame(0),
+                               sheet->slotTitleBox(0),
+                               sheet->commentBox(0),
+                               sheet->frame(1),
+                               sheet->slotTitleBox(1),
+                               sheet->commentBox(1),
+                               sheet->frame(2),
+                               sheet->slotTitleBox(2),
+                               sheet->commentBox(2),
+                               widget<PageSheet>(f.window(), "sheet", 1)->titleBox()};
         expected[0]->setFocus();
         QTRY_VERIFY(expected[0]->hasFocus());
-        for (int i = 1; i < 8; ++i) {
+        for (int i = 1; i < int(std::size(expected)); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_COMPARE(QApplication::focusWidget(), expected[i]);
         }
