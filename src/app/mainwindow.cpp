@@ -1143,15 +1143,17 @@ void MainWindow::setupKeyboard()
         connect(frame, &SlotFrame::moveRequested, this, &MainWindow::moveSlotByKeys);
     }
 
-    // Escape closes the album panel as its close button does; the focus goes
-    // back to where it was before the panel opened.
+    // Escape closes the album panel as its close button does. Opened by keys
+    // from a toolbar button, the panel gives the focus back to it; opened by
+    // a click, the focus rests on the page view as before (a text box would
+    // take the next key unseen).
     auto *closePanel = new QShortcut(QKeySequence(Qt::Key_Escape), m_panel);
     closePanel->setContext(Qt::WidgetWithChildrenShortcut);
     connect(closePanel, &QShortcut::activated, m_panel, &AlbumPanel::closePanel);
     connect(m_panel, &AlbumPanel::closing, this, [this] {
         QWidget *back = m_focusBeforePanel;
         m_focusBeforePanel = nullptr;
-        if (back && back->isVisibleTo(this) && !m_panel->isAncestorOf(back))
+        if (qobject_cast<ToolButton *>(back) && back->isVisibleTo(this) && !m_panel->isAncestorOf(back))
             back->setFocus(Qt::OtherFocusReason);
     });
 }
