@@ -120,15 +120,12 @@ bool AlbumPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AlbumPanel::showPanel(int mode)
+void AlbumPanel::showPanel(Mode mode)
 {
-    if (mode == SaveMode) {
-        m_heading->setText(QStringLiteral("　") + SaveCaption);
-        m_mainButton->setText(SaveCaption);
-    } else if (mode == OpenMode) {
-        m_heading->setText(QStringLiteral("　") + OpenCaption);
-        m_mainButton->setText(OpenCaption);
-    }
+    m_mode = mode;
+    const QString caption = mode == Mode::Save ? SaveCaption : OpenCaption;
+    m_heading->setText(QStringLiteral("　") + caption);
+    m_mainButton->setText(caption);
     refreshList();
     show();
     raise();
@@ -148,7 +145,7 @@ void AlbumPanel::openOrSave()
 {
     if (m_nameBox->text().isEmpty())
         return;
-    if (m_mainButton->text().contains(OpenCaption))
+    if (m_mode == Mode::Open)
         tellLoad(m_prompts, m_store.load());
     else
         save();

@@ -39,6 +39,7 @@ ExportDialog::ExportDialog(QWidget *parent)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
 {
+    setObjectName(QStringLiteral("exportDialog"));
     setWindowTitle(QStringLiteral("htm作成"));
     setModal(true);
     // The dialog's texts are laid out for this font at 9 points; at the

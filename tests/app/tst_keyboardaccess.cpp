@@ -144,7 +144,8 @@ private Q_SLOTS:
         ExportDialog exportDialog(&w);
         exportDialog.show();
         QCOMPARE(unnamedControls(&exportDialog), QStringList());
-        QCOMPARE(accessibleText(widget<QLineEdit>(exportDialog, "fileNameBox")), QStringLiteral("ファイル名"));
+        QCOMPARE(accessibleText(widget<QLineEdit>(exportDialog, "fileNameBox")),
+                 QStringLiteral("ファイル名"));
         PrintDialog printDialog(f.home().file("work"), f.prompts(), InstalledPrinters{{"Office"}, "Office"},
                                 &w);
         printDialog.show();
