@@ -1,5 +1,7 @@
 #include "app/printdialog.h"
 
+#include "app/textscale.h"
+
 #include "app/printeroptionsdialog.h"
 
 #include "platform/valuereader.h"
@@ -38,16 +40,42 @@ constexpr int MaxTypedCopies = 3;
 // The lines of the printer-choice file before the printers' options.
 constexpr qsizetype SettingsLines = 5;
 
+// A place in twips of the design, grown with the desktop's text size.
 void place(QWidget *widget, double left, double top, double width, double height)
 {
-    widget->setGeometry(units::twipsToPx(left, top, width, height));
+    const double s = textScale();
+    widget->setGeometry(units::twipsToPx(left * s, top * s, width * s, height * s));
 }
 
 // A label sized to its text, at a place in twips.
 void placeSized(QLabel *label, double left, double top)
 {
     label->adjustSize();
-    label->move(units::twipsToPx(left), units::twipsToPx(top));
+    label->move(units::twipsToPx(left * textScale()), units::twipsToPx(top * textScale()));
+}
+
+// Gives each row of word-wrapped labels the height its lines need (the taller
+// of labels that share a place), moving what stands below down by as much and
+// growing the window: a notice is never cut short, whatever the text size.
+void makeRoomForLines(QWidget *window, const QList<QList<QLabel *>> &rows)
+{
+    int grown = 0;
+    for (const QList<QLabel *> &row : rows) {
+        int extra = 0;
+        for (QLabel *label : row)
+            extra = std::max(extra, label->heightForWidth(label->width()) - label->height());
+        if (extra <= 0)
+            continue;
+        const int below = row.first()->geometry().bottom();
+        for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!row.contains(qobject_cast<QLabel *>(child)) && child->geometry().top() > below)
+                child->move(child->x(), child->y() + extra);
+        }
+        for (QLabel *label : row)
+            label->resize(label->width(), label->height() + extra);
+        grown += extra;
+    }
+    window->setFixedSize(window->width(), window->height() + grown);
 }
 
 void makeRed(QLabel *label)
@@ -78,7 +106,7 @@ private:
 QFont controlFont(double points)
 {
     QFont font(ControlFont);
-    font.setPointSizeF(points);
+    font.setPointSizeF(points * textScale());
     return font;
 }
 
@@ -112,7 +140,7 @@ PrintDialog::~PrintDialog()
 void PrintDialog::setUpControls()
 {
     setFont(controlFont(9));
-    setFixedSize(units::twipsToPx(5415), units::twipsToPx(3855));
+    setFixedSize(units::twipsToPx(5415 * textScale()), units::twipsToPx(3855 * textScale()));
 
     m_printerCaption = new QLabel(QStringLiteral("プリンタ名"), this);
     m_printerCaption->setObjectName(QStringLiteral("printerCaption"));
@@ -234,6 +262,8 @@ void PrintDialog::setUpControls()
     m_outcomeLabel->setObjectName(QStringLiteral("outcomeLabel"));
     placeSized(m_outcomeLabel, 2040, 3240);
     m_outcomeLabel->hide();
+
+    makeRoomForLines(this, {{m_standardPrintingNotice, m_noPrinterNotice}, {m_overflowNotice}});
 }
 
 QString PrintDialog::settingsFileName()

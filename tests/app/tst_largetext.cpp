@@ -96,8 +96,6 @@ private Q_SLOTS:
                                 &w);
         printDialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&printDialog));
-        QEXPECT_FAIL("", "the print dialog's two red notices are cut short, at the design's size too",
-                     Continue);
         QVERIFY2(cutOff(&printDialog).isEmpty(), qPrintable(cutOff(&printDialog).join(QStringLiteral("; "))));
 
         // For looking at: RUMIKA_SHOTS=folder keeps what they look like.
