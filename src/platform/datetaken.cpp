@@ -126,7 +126,8 @@ std::optional<QDateTime> dateTaken(const QString &path)
 {
     prepareExiv2();
     try {
-        // Exiv2's own reader of these files is left switched off (see above).
+        // Exiv2's own reader of these files (its BMFF support, off unless
+        // switched on) stays off: heifDateTaken reads them.
         if (QFile file(path); file.open(QIODevice::ReadOnly) && isHeifSignature(file.peek(64)))
             return heifDateTaken(file);
         auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
