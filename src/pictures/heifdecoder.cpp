@@ -161,6 +161,14 @@ std::optional<OpenedHeif> openHeif(const QString &path, PictureError *error)
         return fail(PictureError::Unreadable);
     if (!checkPicture(file, *container, *primary, error))
         return std::nullopt;
+    // libheif decodes an alpha plane with the picture; like its depth map and
+    // other auxiliary pictures it must pass the same checks.
+    // (Items of other kinds are no pictures libheif decodes.)
+    for (const HeifItem &item : container->items) {
+        const bool picture = isCodedPicture(item.type) || item.type == "grid" || item.type == "iden";
+        if (picture && item.auxiliaryOf.contains(primary->id) && !checkPicture(file, *container, item, error))
+            return std::nullopt;
+    }
 
     initialiseLibheif();
     OpenedHeif opened{std::move(*container), Context(heif_context_alloc()), nullptr, {}};
@@ -262,12 +270,17 @@ QColorSpace declaredColourSpace(const heif_image_handle *handle, const heif_imag
                 return space;
         }
     }
-    heif_color_profile_nclx *nclx = nullptr;
     // The decoded picture's description includes one the coded stream gives.
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok
-        || (image && heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok)) {
+    // libheif fills in a description even when it refuses its codes (and
+    // reports an error): it is freed either way, and taken only without error.
+    for (const bool ofImage : {false, true}) {
+        if (ofImage && !image)
+            break;
+        heif_color_profile_nclx *nclx = nullptr;
+        const heif_error read = ofImage ? heif_image_get_nclx_color_profile(image, &nclx)
+                                        : heif_image_handle_get_nclx_color_profile(handle, &nclx);
         const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> owned(nclx);
-        if (nclx)
+        if (read.code == heif_error_Ok && nclx)
             return colourSpaceOf(*nclx);
     }
     if (fallback && fallback != handle)

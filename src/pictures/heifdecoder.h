@@ -17,8 +17,9 @@ namespace rumika {
 // stored, and is not applied again.
 //
 // Before libheif is given a file, its structure is checked here: the primary
-// picture must be a coded picture (HEVC or AV1), a grid of such pictures, or
-// an identity of one of those; every byte it needs must lie inside the file;
+// picture, and each auxiliary picture of it (alpha, depth), must be a coded
+// picture (HEVC or AV1), a grid of such pictures, or an identity of one of
+// those; every byte it needs must lie inside the file;
 // a grid holds at most maxHeifTiles tiles of one size that cover its picture
 // without more than a tile to spare; and neither the picture nor a tile is
 // beyond decodesWhole. So a hostile file that claims a huge picture, thousands

@@ -216,6 +216,8 @@ bool readReferences(QByteArrayView body, QList<HeifItem> &items, const QHash<qui
             item.thumbnailOf += to;
         else if (type == "cdsc")
             item.describes += to;
+        else if (type == "auxl")
+            item.auxiliaryOf += to;
         return true;
     });
 }

@@ -39,6 +39,7 @@ struct HeifItem
     QList<quint32> derivedFrom; // "dimg": the tiles of a grid, in order, or the picture of an "iden"
     QList<quint32> thumbnailOf; // "thmb": the pictures this one is a thumbnail of
     QList<quint32> describes;   // "cdsc": the pictures this metadata item describes
+    QList<quint32> auxiliaryOf; // "auxl": the pictures this one serves (alpha, depth)
 };
 
 struct HeifContainer

@@ -1192,6 +1192,16 @@ void TestPictureFile::damagedHeifFilesAreRefused_data()
         << patched(single, QByteArray("pitm") + bigEndian(0, 4) + bigEndian(1, 2),
                    QByteArray("pitm") + bigEndian(0, 4) + bigEndian(99, 2))
         << PictureError::Unreadable << PictureError::Unreadable;
+    // The thumbnail made an auxiliary picture (such as an alpha plane) of the
+    // photo, claiming a huge size.
+    QImage small(32, 32, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    const QByteArray withThumbnail = heifFile({.picture = quadrants(QSize(64, 64)), .thumbnail = small});
+    QTest::newRow("auxiliary picture claiming 40000 × 30000")
+        << patched(patched(withThumbnail, "thmb", "auxl"),
+                   QByteArray("ispe") + bigEndian(0, 4) + bigEndian(32, 4) + bigEndian(32, 4),
+                   QByteArray("ispe") + bigEndian(0, 4) + bigEndian(40000, 4) + bigEndian(30000, 4))
+        << PictureError::TooLarge << PictureError::TooLarge;
     QByteArray noise = single;
     for (qsizetype i = noise.indexOf("mdat") + 4; i < noise.size(); ++i)
         noise[i] = char((i * 7919) >> 3);
