@@ -8,6 +8,7 @@
 
 #include <libheif/heif.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -71,7 +72,11 @@ bool checkGrid(QIODevice &file, const HeifContainer &container, const HeifItem &
         wide ? byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7) : byte(4) << 8 | byte(5);
     const quint32 height =
         wide ? byte(8) << 24 | byte(9) << 16 | byte(10) << 8 | byte(11) : byte(6) << 8 | byte(7);
-    if (width == 0 || height == 0 || grid.derivedFrom.size() != rows * columns)
+    // The grid's size is said twice, by its description and by its "ispe",
+    // which libheif gives as the picture's size: they must agree.
+    if (width == 0 || height == 0 || grid.derivedFrom.size() != rows * columns
+        || grid.storedSize
+            != QSize(int(std::min<quint32>(width, INT_MAX)), int(std::min<quint32>(height, INT_MAX))))
         return fails(error, PictureError::Unreadable);
     if (width > quint32(maxPictureSide) || height > quint32(maxPictureSide)
         || !decodesWhole(QSize(int(width), int(height))) || rows * columns > maxHeifTiles)
@@ -113,6 +118,22 @@ bool checkPicture(QIODevice &file, const HeifContainer &container, const HeifIte
     }
     // Overlays and anything else: not taken.
     return fails(error, PictureError::Unreadable);
+}
+
+// The primary picture and its auxiliary pictures: libheif decodes an alpha
+// plane with the picture, and like a depth map it must pass the same checks.
+// (Items of other kinds are no pictures libheif decodes.)
+bool checkStructure(QIODevice &file, const HeifContainer &container, const HeifItem &primary,
+                    PictureError *error)
+{
+    if (!checkPicture(file, container, primary, error))
+        return false;
+    for (const HeifItem &item : container.items) {
+        const bool picture = isCodedPicture(item.type) || item.type == "grid" || item.type == "iden";
+        if (picture && item.auxiliaryOf.contains(primary.id) && !checkPicture(file, container, item, error))
+            return false;
+    }
+    return true;
 }
 
 // The format's name: the coding of the picture or of its tiles.
@@ -159,16 +180,8 @@ std::optional<OpenedHeif> openHeif(const QString &path, PictureError *error)
     const HeifItem *primary = container->item(container->primary);
     if (!primary)
         return fail(PictureError::Unreadable);
-    if (!checkPicture(file, *container, *primary, error))
+    if (!checkStructure(file, *container, *primary, error))
         return std::nullopt;
-    // libheif decodes an alpha plane with the picture; like its depth map and
-    // other auxiliary pictures it must pass the same checks.
-    // (Items of other kinds are no pictures libheif decodes.)
-    for (const HeifItem &item : container->items) {
-        const bool picture = isCodedPicture(item.type) || item.type == "grid" || item.type == "iden";
-        if (picture && item.auxiliaryOf.contains(primary->id) && !checkPicture(file, *container, item, error))
-            return std::nullopt;
-    }
 
     initialiseLibheif();
     OpenedHeif opened{std::move(*container), Context(heif_context_alloc()), nullptr, {}};
@@ -374,11 +387,39 @@ bool isHeifFile(QByteArrayView leading)
 std::optional<HeifHeader> readHeifHeader(const QString &path, PictureError *error)
 {
     try {
+        // The size as libheif gives it, upright, worked out from the checked
+        // structure: a turn by an odd number of quarters swaps the sides. Only
+        // a crop (rare: phones write none) needs libheif, whose reading of the
+        // file costs as much as decoding a slot's thumbnail.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fails(error, PictureError::Unreadable);
+            return std::nullopt;
+        }
+        const std::optional<HeifContainer> container = readHeifContainer(file);
+        const HeifItem *primary = container ? container->item(container->primary) : nullptr;
+        if (!primary) {
+            fails(error, PictureError::Unreadable);
+            return std::nullopt;
+        }
+        if (!checkStructure(file, *container, *primary, error))
+            return std::nullopt;
+        if (!primary->cropped) {
+            const QSize size =
+                primary->quarterTurns % 2 ? primary->storedSize.transposed() : primary->storedSize;
+            if (!decodesWhole(size)) {
+                fails(error, PictureError::TooLarge);
+                return std::nullopt;
+            }
+            if (error)
+                *error = PictureError::None;
+            return HeifHeader{size, formatOf(*container, *primary)};
+        }
         const std::optional<OpenedHeif> opened = openHeif(path, error);
         if (!opened)
             return std::nullopt;
-        const heif_image_handle *primary = opened->primary.get();
-        return HeifHeader{QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)),
+        const heif_image_handle *handle = opened->primary.get();
+        return HeifHeader{QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)),
                           opened->format};
     } catch (...) {
         // libheif's C interface lets an allocation failure through on a

@@ -222,8 +222,8 @@ bool readReferences(QByteArrayView body, QList<HeifItem> &items, const QHash<qui
     });
 }
 
-// The "ispe" sizes of an "iprp" box's properties, given to the items the
-// "ipma" box associates them with.
+// The sizes and turns (ispe, irot, clap) of an "iprp" box's properties, given
+// to the items the "ipma" box associates them with.
 bool readProperties(QByteArrayView body, QList<HeifItem> &items, const QHash<quint32, qsizetype> &index)
 {
     QList<QByteArray> types;
@@ -261,7 +261,19 @@ bool readProperties(QByteArrayView body, QList<HeifItem> &items, const QHash<qui
             continue;
         for (int i : indices) {
             // Index 0 means "no property"; indices count from 1.
-            if (i < 1 || i > types.size() || types.at(i - 1) != "ispe")
+            if (i < 1 || i > types.size())
+                continue;
+            HeifItem &item = items[*it];
+            if (types.at(i - 1) == "irot") {
+                ByteReader irot(bodies.at(i - 1));
+                item.quarterTurns = int(irot.u8() & 3);
+                if (irot.failed())
+                    return false;
+                continue;
+            }
+            if (types.at(i - 1) == "clap")
+                item.cropped = true;
+            if (types.at(i - 1) != "ispe")
                 continue;
             ByteReader ispe(bodies.at(i - 1));
             ispe.number(4); // version and flags
@@ -269,7 +281,7 @@ bool readProperties(QByteArrayView body, QList<HeifItem> &items, const QHash<qui
             const quint32 height = ispe.u32();
             if (ispe.failed() || width > quint32(INT_MAX) || height > quint32(INT_MAX))
                 return false;
-            items[*it].storedSize = QSize(int(width), int(height));
+            item.storedSize = QSize(int(width), int(height));
         }
     }
     return true;

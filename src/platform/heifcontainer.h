@@ -36,6 +36,8 @@ struct HeifItem
     bool inIdat = false;    // the extents lie in the "idat" box
     QList<HeifExtent> extents;
     QSize storedSize;           // the "ispe" property: the size before any turn; empty when absent
+    int quarterTurns = 0;       // the "irot" property: quarter turns anticlockwise
+    bool cropped = false;       // a "clap" property crops the picture
     QList<quint32> derivedFrom; // "dimg": the tiles of a grid, in order, or the picture of an "iden"
     QList<quint32> thumbnailOf; // "thmb": the pictures this one is a thumbnail of
     QList<quint32> describes;   // "cdsc": the pictures this metadata item describes

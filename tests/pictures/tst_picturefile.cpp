@@ -1161,7 +1161,15 @@ void TestPictureFile::damagedHeifFilesAreRefused_data()
     const QByteArray grid = heifFile(
         {.picture = quadrants(QSize(192, 128)), .tileSize = QSize(64, 64), .gridSize = QSize(180, 120)});
     const QByteArray gridDescription = QByteArray("\0\0\x01\x02", 4) + bigEndian(180, 2) + bigEndian(120, 2);
-    const QByteArray tileSize = QByteArray("ispe") + bigEndian(0, 4) + bigEndian(64, 4) + bigEndian(64, 4);
+    const auto ispe = [](quint32 width, quint32 height) {
+        return QByteArray("ispe") + bigEndian(0, 4) + bigEndian(width, 4) + bigEndian(height, 4);
+    };
+    // The grid's size in its description and in its "ispe", alike.
+    const auto gridOfSize = [&](quint32 width, quint32 height) {
+        return patched(patched(grid, gridDescription,
+                               QByteArray("\0\0\x01\x02", 4) + bigEndian(width, 2) + bigEndian(height, 2)),
+                       ispe(180, 120), ispe(width, height));
+    };
     // The grid is item 1, its tiles 10 to 15.
     const QByteArray gridTiles = QByteArray("dimg") + bigEndian(1, 2) + bigEndian(6, 2) + bigEndian(10, 2);
 
@@ -1169,18 +1177,19 @@ void TestPictureFile::damagedHeifFilesAreRefused_data()
         << single.left(single.size() - 40) << PictureError::Unreadable << PictureError::Unreadable;
     QTest::newRow("cut in the meta box")
         << single.left(200) << PictureError::Unreadable << PictureError::Unreadable;
-    QTest::newRow("grid claiming 65535 × 65535") << patched(
-        grid, gridDescription, QByteArray("\0\0\x01\x02", 4) + bigEndian(65535, 2) + bigEndian(65535, 2))
-                                                 << PictureError::TooLarge << PictureError::TooLarge;
-    QTest::newRow("tiles claiming 40000 × 30000") << patched(
-        grid, tileSize, QByteArray("ispe") + bigEndian(0, 4) + bigEndian(40000, 4) + bigEndian(30000, 4))
+    QTest::newRow("grid claiming 65535 × 65535")
+        << gridOfSize(65535, 65535) << PictureError::TooLarge << PictureError::TooLarge;
+    QTest::newRow("grid whose description and size disagree")
+        << patched(grid, gridDescription,
+                   QByteArray("\0\0\x01\x02", 4) + bigEndian(30000, 2) + bigEndian(30000, 2))
+        << PictureError::Unreadable << PictureError::Unreadable;
+    QTest::newRow("tiles claiming 40000 × 30000") << patched(grid, ispe(64, 64), ispe(40000, 30000))
                                                   << PictureError::TooLarge << PictureError::TooLarge;
     QTest::newRow("grid made of itself")
         << patched(grid, gridTiles, QByteArray("dimg") + bigEndian(1, 2) + bigEndian(6, 2) + bigEndian(1, 2))
         << PictureError::Unreadable << PictureError::Unreadable;
-    QTest::newRow("grid larger than its tiles cover") << patched(
-        grid, gridDescription, QByteArray("\0\0\x01\x02", 4) + bigEndian(400, 2) + bigEndian(300, 2))
-                                                      << PictureError::Unreadable << PictureError::Unreadable;
+    QTest::newRow("grid larger than its tiles cover")
+        << gridOfSize(400, 300) << PictureError::Unreadable << PictureError::Unreadable;
     QTest::newRow("grid of more tiles than taken") << heifFile({.picture = quadrants(QSize(64 * 33, 64 * 32)),
                                                                 .tileSize = QSize(64, 64),
                                                                 .gridSize = QSize(64 * 33, 64 * 32),
@@ -1198,9 +1207,7 @@ void TestPictureFile::damagedHeifFilesAreRefused_data()
     small.fill(Qt::green);
     const QByteArray withThumbnail = heifFile({.picture = quadrants(QSize(64, 64)), .thumbnail = small});
     QTest::newRow("auxiliary picture claiming 40000 × 30000")
-        << patched(patched(withThumbnail, "thmb", "auxl"),
-                   QByteArray("ispe") + bigEndian(0, 4) + bigEndian(32, 4) + bigEndian(32, 4),
-                   QByteArray("ispe") + bigEndian(0, 4) + bigEndian(40000, 4) + bigEndian(30000, 4))
+        << patched(patched(withThumbnail, "thmb", "auxl"), ispe(32, 32), ispe(40000, 30000))
         << PictureError::TooLarge << PictureError::TooLarge;
     QByteArray noise = single;
     for (qsizetype i = noise.indexOf("mdat") + 4; i < noise.size(); ++i)
