@@ -82,7 +82,7 @@ heif_error writeToBuffer(heif_context *, const void *data, size_t size, void *us
     return {heif_error_Ok, heif_suberror_Unspecified, ""};
 }
 
-Coded encode(const QImage &picture, bool av1)
+Coded encode(const QImage &picture, bool av1, int quality)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     heif_image *image = nullptr;
@@ -104,7 +104,7 @@ Coded encode(const QImage &picture, bool av1)
             .code
         != heif_error_Ok)
         broken("no encoder");
-    heif_encoder_set_lossy_quality(encoder, 95);
+    heif_encoder_set_lossy_quality(encoder, quality);
     heif_encoding_options *options = heif_encoding_options_alloc();
     // Full-range BT.601 YCbCr, written down, and no wrapping grid.
     heif_color_profile_nclx *nclx = heif_nclx_color_profile_alloc();
@@ -279,7 +279,7 @@ QByteArray heifFile(const HeifRecipe &recipe)
     const bool grid = !recipe.tileSize.isEmpty();
     const quint32 primaryId = 1;
     if (!grid) {
-        const Coded coded = encode(recipe.picture, recipe.av1);
+        const Coded coded = encode(recipe.picture, recipe.av1, recipe.quality);
         Item item{primaryId, coded.itemType, coded.data, false, false, {}};
         item.properties = {property(coded.config, true), property(ispe(coded.size))};
         item.properties += colourProperties(coded);
@@ -305,7 +305,7 @@ QByteArray heifFile(const HeifRecipe &recipe)
                 const QImage tile = recipe.picture.copy(
                     QRect(QPoint(column * recipe.tileSize.width(), row * recipe.tileSize.height()),
                           recipe.tileSize));
-                const Coded coded = encode(tile, recipe.av1);
+                const Coded coded = encode(tile, recipe.av1, recipe.quality);
                 if (!coded.clap.isEmpty())
                     broken("tiles must be coded at their size: give sides of multiples of 64");
                 const quint32 id = quint32(10 + tiles.size());
@@ -326,7 +326,7 @@ QByteArray heifFile(const HeifRecipe &recipe)
         references.append({"dimg", primaryId, tiles});
     }
     if (!recipe.thumbnail.isNull()) {
-        const Coded coded = encode(recipe.thumbnail, recipe.av1);
+        const Coded coded = encode(recipe.thumbnail, recipe.av1, recipe.quality);
         Item item{2, coded.itemType, coded.data, false, false, {}};
         item.properties = {property(coded.config, true), property(ispe(coded.size))};
         item.properties += colourProperties(coded);

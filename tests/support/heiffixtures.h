@@ -14,6 +14,7 @@ struct HeifRecipe
     // The picture as stored, before the container's turn.
     QImage picture{};
     bool av1 = false; // AVIF instead of HEIC
+    int quality = 95; // the encoder's, 0 to 100
     // Tiles of this size (sides of multiples of 64, which the HEVC encoder
     // codes without a crop) make a grid, whose picture is `gridSize` (at most
     // the tiles' cover), as a phone stores its photos; empty: one coded picture.
