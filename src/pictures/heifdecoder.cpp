@@ -301,12 +301,15 @@ QColorSpace declaredColourSpace(const heif_image_handle *handle, const heif_imag
     return QColorSpace();
 }
 
-void releaseImage(void *image)
+struct ImageDeleter
 {
-    heif_image_release(static_cast<heif_image *>(image));
-}
+    void operator()(heif_image *image) const { heif_image_release(image); }
+};
 
-// Decodes one picture of the file, upright, 8 bits a channel.
+// Decodes one picture of the file, upright, 8 bits a channel. libheif gives
+// it in planes of red, green and blue (and alpha): a grid is put together in
+// that form, so nothing is converted inside libheif; the planes are then
+// interleaved once into the program's format.
 QImage decodeHandle(heif_image_handle *handle, const heif_image_handle *primary)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
@@ -316,32 +319,42 @@ QImage decodeHandle(heif_image_handle *handle, const heif_image_handle *primary)
         return {};
     // Pictures of 10 or 12 bits come out at 8, as the screen and JPEG take them.
     options->convert_hdr_to_8bit = 1;
-    heif_image *decoded = nullptr;
-    if (heif_decode_image(handle, &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
-                .code
+    heif_image *raw = nullptr;
+    if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_444, options.get()).code
             != heif_error_Ok
-        || !decoded)
+        || !raw)
         return {};
-    int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
-    if (!pixels || width <= 0 || height <= 0 || !decodesWhole(QSize(width, height))) {
-        heif_image_release(decoded);
+    const std::unique_ptr<heif_image, ImageDeleter> decoded(raw);
+    const int width = heif_image_get_width(raw, heif_channel_R);
+    const int height = heif_image_get_height(raw, heif_channel_R);
+    if (width <= 0 || height <= 0 || !decodesWhole(QSize(width, height)))
         return {};
+    const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
+    const uint8_t *planes[4] = {};
+    int strides[4] = {};
+    for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+        planes[c] = heif_image_get_plane_readonly(raw, channels[c], &strides[c]);
+        if (!planes[c] || heif_image_get_bits_per_pixel(raw, channels[c]) != 8
+            || heif_image_get_width(raw, channels[c]) != width
+            || heif_image_get_height(raw, channels[c]) != height)
+            return {};
     }
-    const QColorSpace colours = declaredColourSpace(handle, decoded, primary);
-    // libheif's pixels are used where they lie, then copied once into the
-    // program's format, which frees them.
-    const QImage wrapped(pixels, width, height, stride,
-                         alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, releaseImage, decoded);
-    if (wrapped.isNull()) {
-        heif_image_release(decoded);
+    QImage image(width, height,
+                 !alpha                                                 ? QImage::Format_RGB32
+                     : heif_image_handle_is_premultiplied_alpha(handle) ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_ARGB32);
+    if (image.isNull())
         return {};
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *r = planes[0] + qsizetype(y) * strides[0];
+        const uint8_t *g = planes[1] + qsizetype(y) * strides[1];
+        const uint8_t *b = planes[2] + qsizetype(y) * strides[2];
+        const uint8_t *a = alpha ? planes[3] + qsizetype(y) * strides[3] : nullptr;
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgba(r[x], g[x], b[x], a ? a[x] : 255);
     }
-    QImage image = wrapped.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    image.setColorSpace(colours);
+    image.setColorSpace(declaredColourSpace(handle, raw, primary));
     return image;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 
 namespace rumika {
@@ -55,6 +56,19 @@ void ensureAllocationLimit()
         if (current != 0 && current < needed)
             QImageReader::setAllocationLimit(int(needed));
     });
+}
+
+// A picture decoded whole takes buffers of tens of megabytes, a HEIF photo's
+// planes a little less than 32 MB each. glibc's malloc maps such buffers at
+// first, but once one is freed it raises its threshold for mapping (up to
+// 32 MB) and serves the next from the heap of the worker thread, where it stays
+// resident after the picture has gone: exporting a phone's photos on two cores
+// grew the process by half again. A fixed threshold keeps large buffers mapped,
+// so they go back to the system when freed.
+void ensureLargeBuffersReturn()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024); });
 }
 
 // An icon file holds several images; the largest one looks best when it is
@@ -710,6 +724,7 @@ std::optional<PictureInfo> probePicture(const QString &path, PictureRoute route,
 QImage decodePicture(const QString &path, PictureRoute route, QSize bound, PictureError *error)
 {
     ensureAllocationLimit();
+    ensureLargeBuffersReturn();
 
     // Both routes read the header alike. The PNG route's pixel size comes from
     // the decoder, which reads the whole header: pngHeaderSize's low halves
