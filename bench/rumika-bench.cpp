@@ -8,11 +8,17 @@
 // The photo folder is the one scripts/make-photo-set.sh makes (photo-01.jpg …
 // photo-30.jpg), or with --heic the one scripts/make-heic-photo-set.sh makes
 // (photo-01.heic … photo-30.heic, 12-megapixel photos as an iPhone stores
-// them); the limits then decode with libheif alone, as little as gives the
+// them). Every scenario runs on the real main window on the offscreen
+// platform, in a temporary home folder; each figure is the median of N runs
+// (3 by default), program and limit taking turns so a change in the machine's
+// load hits both alike.
+//
+// With --heic the limits decode with libheif alone, as little as gives the
 // program's result: the embedded thumbnail where it covers the size asked,
-// else the whole picture with its tiles on every core. Every scenario runs on the real main window on the
-// offscreen platform, in a temporary home folder; each figure is the median of N runs (3 by default), program
-// and limit taking turns so a change in the machine's load hits both alike.
+// else the whole picture with its tiles on every core. The opening's limit
+// gives each file a second name, as the opening does, instead of a copy; the
+// export's encodes with the export's own JPEG encoder (quality 100, colours at
+// every pixel), the JPEG work the result needs.
 //
 //   scenario (--only name)   the program                  its limit, with QImageReader/Writer
 //   import                   a drop on a slot, until      decoding the photo at slot size,
@@ -39,6 +45,7 @@
 #include "app/pagesheet.h"
 #include "app/pictureprogress.h"
 #include "html/htmlexport.h"
+#include "html/jpegbands.h"
 #include "pictures/fit.h"
 #include "app/slotactions.h"
 #include "app/slotframe.h"
@@ -69,6 +76,7 @@
 #include <QMutex>
 #include <QPrinter>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -375,6 +383,14 @@ bool plainCopy(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
+// A second name of the file, as an album's opening gives each stored picture
+// its work picture's name.
+bool secondName(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 // ---- reporting ---------------------------------------------------------------
 
 struct Row
@@ -630,7 +646,10 @@ void Bench::loadAlbum()
         limit.push_back(timeMs([&] {
             QtConcurrent::blockingMap(files, [&](const QString &file) {
                 const QImage image = decodeFitted(file, slotDecodeBound(uprightSize(file), dpr));
-                if (image.isNull() || !plainCopy(file, scratch + '/' + QFileInfo(file).fileName()))
+                // The phone set's limit makes a second name, as the opening
+                // does; the camera set's copies, as it always has.
+                const QString target = scratch + '/' + QFileInfo(file).fileName();
+                if (image.isNull() || !(heicPhotos ? secondName(file, target) : plainCopy(file, target)))
                     note(QStringLiteral("  ! load limit failed"));
             });
         }));
@@ -727,10 +746,18 @@ void Bench::exportAlbum()
                 QByteArray bytes;
                 QBuffer buffer(&bytes);
                 buffer.open(QIODevice::WriteOnly);
-                QImageWriter writer(&buffer, "jpeg");
-                writer.setQuality(100);
+                // The phone set's JPEG work is the export's own (quality 100,
+                // colours at every pixel); the camera set's, Qt's writer.
+                bool encoded = false;
+                if (heicPhotos) {
+                    encoded = writeJpeg(image, buffer);
+                } else {
+                    QImageWriter writer(&buffer, "jpeg");
+                    writer.setQuality(100);
+                    encoded = writer.write(image);
+                }
                 QFile target(scratch + '/' + QFileInfo(file).fileName() + QStringLiteral(".jpg"));
-                if (image.isNull() || !writer.write(image) || !target.open(QIODevice::WriteOnly)
+                if (image.isNull() || !encoded || !target.open(QIODevice::WriteOnly)
                     || target.write(bytes) != bytes.size())
                     note(QStringLiteral("  ! export limit failed"));
             });
