@@ -3,13 +3,22 @@
 // same files — measured in the same run, so the ratio says how much the program
 // adds and is comparable across machines.
 //
-//   rumika-bench [PHOTO FOLDER] [--runs N] [--only NAME[,NAME…]]
+//   rumika-bench [PHOTO FOLDER] [--heic] [--runs N] [--only NAME[,NAME…]]
 //
 // The photo folder is the one scripts/make-photo-set.sh makes (photo-01.jpg …
-// photo-30.jpg). Every scenario runs on the real main window on the offscreen
+// photo-30.jpg), or with --heic the one scripts/make-heic-photo-set.sh makes
+// (photo-01.heic … photo-30.heic, 12-megapixel photos as an iPhone stores
+// them). Every scenario runs on the real main window on the offscreen
 // platform, in a temporary home folder; each figure is the median of N runs
 // (3 by default), program and limit taking turns so a change in the machine's
 // load hits both alike.
+//
+// With --heic the limits decode with libheif alone, as little as gives the
+// program's result: the embedded thumbnail where it covers the size asked,
+// else the whole picture with its tiles on every core. The opening's limit
+// gives each file a second name, as the opening does, instead of a copy; the
+// export's encodes with the export's own JPEG encoder (quality 100, colours at
+// every pixel), the JPEG work the result needs.
 //
 //   scenario (--only name)   the program                  its limit, with QImageReader/Writer
 //   import                   a drop on a slot, until      decoding the photo at slot size,
@@ -28,6 +37,7 @@
 #include "scriptedprompts.h"
 #include "findwidget.h"
 #include "album/albumeditor.h"
+#include "heiffixtures.h"
 #include "album/album.h"
 #include "album/albumfile.h"
 #include "album/albumstore.h"
@@ -37,6 +47,7 @@
 #include "app/pagesheet.h"
 #include "app/pictureprogress.h"
 #include "html/htmlexport.h"
+#include "html/jpegbands.h"
 #include "pictures/fit.h"
 #include "app/slotactions.h"
 #include "app/slotframe.h"
@@ -51,6 +62,8 @@
 #include "userinput.h"
 
 #include <QApplication>
+#include <QColorSpace>
+#include <QPainter>
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -65,6 +78,7 @@
 #include <QMutex>
 #include <QPrinter>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -76,6 +90,8 @@
 #include <QUrl>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <libheif/heif.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +106,8 @@ namespace rumika::bench {
 namespace {
 
 constexpr int PhotoCount = 30;
+// The photo set: camera JPEGs, or with --heic a phone's HEIC photos.
+bool heicPhotos = false;
 const QString AlbumName = QStringLiteral("bench-album");
 
 QTextStream &out()
@@ -125,7 +143,10 @@ double timeMs(const std::function<void()> &work)
 
 QString photoPath(const QString &folder, int n)
 {
-    return QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(n, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1/photo-%2.%3")
+        .arg(folder)
+        .arg(n, 2, 10, QLatin1Char('0'))
+        .arg(heicPhotos ? QStringLiteral("heic") : QStringLiteral("jpg"));
 }
 
 QString firstLineOf(const QString &path, const QString &prefix)
@@ -238,23 +259,114 @@ struct Stored
     bool quarterTurn = false;
 };
 
+// A HEIF file opened by libheif, and its primary picture, upright.
+struct HeifFile
+{
+    explicit HeifFile(const QString &path)
+        : context(heif_context_alloc())
+    {
+        if (heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code
+            == heif_error_Ok)
+            heif_context_get_primary_image_handle(context, &primary);
+    }
+    ~HeifFile()
+    {
+        if (primary)
+            heif_image_handle_release(primary);
+        heif_context_free(context);
+    }
+    HeifFile(const HeifFile &) = delete;
+    HeifFile &operator=(const HeifFile &) = delete;
+    QSize size() const
+    {
+        return primary ? QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary))
+                       : QSize();
+    }
+
+    heif_context *context;
+    heif_image_handle *primary = nullptr;
+};
+
 Stored storedOf(const QString &path)
 {
+    // libheif gives the size upright: the container's turn is part of decoding.
+    if (heicPhotos)
+        return {HeifFile(path).size(), false};
     QImageReader reader(path);
     return {reader.size(), reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)};
+}
+
+QSize fittedSize(QSize bound, QSize natural)
+{
+    const QSizeF fitted = fitPicture(QSizeF(bound), QSizeF(natural)).size();
+    return QSize(std::max(1, qRound(fitted.width())), std::max(1, qRound(fitted.height())));
+}
+
+void releaseHeifImage(void *image)
+{
+    heif_image_release(static_cast<heif_image *>(image));
+}
+
+// libheif alone: the smallest embedded thumbnail that covers the size asked,
+// else the whole picture, its tiles decoded on every core; then scaled
+// smoothly to the fit, as QImageReader scales. The pixels stay libheif's.
+QImage decodeHeifFitted(const QString &path, QSize bound)
+{
+    HeifFile file(path);
+    if (!file.primary)
+        return {};
+    const QSize natural = file.size();
+    const QSize target = bound.isEmpty() ? natural : fittedSize(bound, natural);
+    heif_image_handle *chosen = file.primary;
+    heif_image_handle *thumbnail = nullptr;
+    if (target != natural) {
+        const int count = heif_image_handle_get_number_of_thumbnails(file.primary);
+        std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
+        heif_image_handle_get_list_of_thumbnail_IDs(file.primary, ids.data(), count);
+        for (heif_item_id id : ids) {
+            heif_image_handle *candidate = nullptr;
+            if (heif_image_handle_get_thumbnail(file.primary, id, &candidate).code != heif_error_Ok)
+                continue;
+            if (heif_image_handle_get_width(candidate) >= target.width()
+                && heif_image_handle_get_height(candidate) >= target.height()) {
+                if (thumbnail)
+                    heif_image_handle_release(thumbnail);
+                thumbnail = candidate;
+                chosen = candidate;
+            } else {
+                heif_image_handle_release(candidate);
+            }
+        }
+    }
+    heif_context_set_max_decoding_threads(file.context, QThread::idealThreadCount());
+    heif_image *decoded = nullptr;
+    const heif_error error =
+        heif_decode_image(chosen, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+    if (thumbnail)
+        heif_image_handle_release(thumbnail);
+    if (error.code != heif_error_Ok)
+        return {};
+    int stride = 0;
+    const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const QImage image(pixels, heif_image_get_width(decoded, heif_channel_interleaved),
+                       heif_image_get_height(decoded, heif_channel_interleaved), stride,
+                       QImage::Format_RGB888, releaseHeifImage, decoded);
+    return image.size() == target ? image
+                                  : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Decodes upright at the pixel size that fits inside `bound` (empty: full size),
 // with the decoder's own scaled decoding, as QImageReader does it.
 QImage decodeFitted(const QString &path, QSize bound)
 {
+    if (heicPhotos)
+        return decodeHeifFitted(path, bound);
     const Stored stored = storedOf(path);
     const QSize natural = stored.quarterTurn ? stored.size.transposed() : stored.size;
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (!bound.isEmpty()) {
-        const QSizeF fitted = fitPicture(QSizeF(bound), QSizeF(natural)).size();
-        const QSize target(std::max(1, qRound(fitted.width())), std::max(1, qRound(fitted.height())));
+        const QSize target = fittedSize(bound, natural);
         if (target != natural)
             reader.setScaledSize(stored.quarterTurn ? target.transposed() : target);
     }
@@ -271,6 +383,14 @@ bool plainCopy(const QString &from, const QString &to)
 {
     QFile::remove(to);
     return QFile::copy(from, to);
+}
+
+// A second name of the file, as an album's opening gives each stored picture
+// its work picture's name.
+bool secondName(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 // ---- reporting ---------------------------------------------------------------
@@ -380,6 +500,7 @@ private:
     double timeProgram(const std::function<void()> &work);
     Row row(const QString &scenario, const std::vector<double> &program, const std::vector<double> &limit,
             double goal);
+    void memoryRow(const QString &scenario, qint64 peakKb, int goalMb);
 
     QString m_photos;
     int m_runs;
@@ -404,6 +525,14 @@ Row Bench::row(const QString &scenario, const std::vector<double> &program, cons
     const Row r = timedRow(scenario, program, limit, goal, m_peakKb);
     m_peakKb = 0;
     return r;
+}
+
+void Bench::memoryRow(const QString &scenario, qint64 peakKb, int goalMb)
+{
+    const double mb = peakKb / 1024.0;
+    m_rows.append({scenario, QStringLiteral("%1 MB").arg(mb, 0, 'f', 0), QString(), QString(),
+                   QStringLiteral("< %1 MB").arg(goalMb),
+                   mb < goalMb ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
 }
 
 // The album of the thirty photos, slot n - 1 holding photo n, saved under
@@ -462,7 +591,7 @@ void Bench::importPhoto()
         }));
     }
     m_bench->checkPrompts(QStringLiteral("import"));
-    m_rows.append(row(QStringLiteral("import one photo (drop)"), program, limit, 1.3));
+    m_rows.append(row(QStringLiteral("import one photo (drop)"), program, limit, heicPhotos ? 1.2 : 1.3));
 }
 
 void Bench::loadAlbum()
@@ -522,13 +651,16 @@ void Bench::loadAlbum()
         limit.push_back(timeMs([&] {
             QtConcurrent::blockingMap(files, [&](const QString &file) {
                 const QImage image = decodeFitted(file, slotDecodeBound(uprightSize(file), dpr));
-                if (image.isNull() || !plainCopy(file, scratch + '/' + QFileInfo(file).fileName()))
+                // The phone set's limit makes a second name, as the opening
+                // does; the camera set's copies, as it always has.
+                const QString target = scratch + '/' + QFileInfo(file).fileName();
+                if (image.isNull() || !(heicPhotos ? secondName(file, target) : plainCopy(file, target)))
                     note(QStringLiteral("  ! load limit failed"));
             });
         }));
     }
     m_bench->checkPrompts(QStringLiteral("load"));
-    m_rows.append(row(QStringLiteral("open 30 photos: all in"), program, limit, 1.1));
+    m_rows.append(row(QStringLiteral("open 30 photos: all in"), program, limit, heicPhotos ? 1.2 : 1.1));
     const auto goal = [&](const QString &scenario, double figure, double bound) {
         m_rows.append({scenario, ms(figure), QString(), QString(), QStringLiteral("< %1 ms").arg(bound),
                        figure < bound ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
@@ -619,16 +751,27 @@ void Bench::exportAlbum()
                 QByteArray bytes;
                 QBuffer buffer(&bytes);
                 buffer.open(QIODevice::WriteOnly);
-                QImageWriter writer(&buffer, "jpeg");
-                writer.setQuality(100);
+                // The phone set's JPEG work is the export's own (quality 100,
+                // colours at every pixel); the camera set's, Qt's writer.
+                bool encoded = false;
+                if (heicPhotos) {
+                    encoded = writeJpeg(image, buffer);
+                } else {
+                    QImageWriter writer(&buffer, "jpeg");
+                    writer.setQuality(100);
+                    encoded = writer.write(image);
+                }
                 QFile target(scratch + '/' + QFileInfo(file).fileName() + QStringLiteral(".jpg"));
-                if (image.isNull() || !writer.write(image) || !target.open(QIODevice::WriteOnly)
+                if (image.isNull() || !encoded || !target.open(QIODevice::WriteOnly)
                     || target.write(bytes) != bytes.size())
                     note(QStringLiteral("  ! export limit failed"));
             });
         }));
     }
-    m_rows.append(row(QStringLiteral("export 30 photos to HTML"), program, limit, 1.15));
+    const qint64 exportPeakKb = m_peakKb;
+    m_rows.append(row(QStringLiteral("export 30 photos to HTML"), program, limit, heicPhotos ? 1.2 : 1.15));
+    if (heicPhotos)
+        memoryRow(QStringLiteral("export: process peak"), exportPeakKb, 250);
     note(QStringLiteral(
              "  export: progress dialog up in %1 of %2 event-loop turns; longest wait of the event loop %3")
              .arg(ticksWithProgress)
@@ -723,9 +866,12 @@ void Bench::printAlbum()
     m_bench->checkPrompts(QStringLiteral("print"));
     if (pdfSize <= 0)
         note(QStringLiteral("  ! print wrote no PDF file"));
+    const qint64 printPeakKb = m_peakKb;
     m_rows.append(row(queue.isEmpty() ? QStringLiteral("print 10 pages to a PDF file")
                                       : QStringLiteral("print 10 pages to ") + queue,
-                      program, limitBoth, 1.5));
+                      program, limitBoth, heicPhotos ? 1.2 : 1.5));
+    if (heicPhotos)
+        memoryRow(QStringLiteral("print: process peak"), printPeakKb, 250);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     note(QStringLiteral(
@@ -881,7 +1027,10 @@ void Bench::peakMemory()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory"), m_photos});
+    QStringList arguments = {QStringLiteral("--peak-memory"), m_photos};
+    if (heicPhotos)
+        arguments << QStringLiteral("--heic");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(300000);
     const QStringList words = QString::fromLatin1(child.readAllStandardOutput())
                                   .simplified()
@@ -976,6 +1125,41 @@ int peakMemoryChild(const QString &photos)
     return 0;
 }
 
+// Packs a picture into a HEIC file as an iPhone stores a photo, for
+// scripts/make-heic-photo-set.sh: tiles of 512 × 512 in a grid (the picture
+// padded to whole tiles), the picture's values taken as Display P3 with its
+// ICC profile, a 320-pixel thumbnail, the date taken in EXIF. The picture is
+// stored as the sensor gives it; with `turn` 6 the photo was taken upright,
+// and the container turns it a quarter clockwise (and EXIF orientation 6 says
+// so again) to show it as a portrait.
+int packHeic(const QString &source, const QString &target, int turn, const QString &taken)
+{
+    QImage stored(source);
+    if (stored.isNull())
+        return 1;
+    stored = stored.convertToFormat(QImage::Format_RGB32);
+    constexpr int Tile = 512;
+    const QSize covered((stored.width() + Tile - 1) / Tile * Tile,
+                        (stored.height() + Tile - 1) / Tile * Tile);
+    QImage padded(covered, QImage::Format_RGB32);
+    padded.fill(Qt::black);
+    QPainter(&padded).drawImage(0, 0, stored);
+    rumika::test::HeifRecipe recipe;
+    recipe.picture = padded;
+    recipe.quality = 50;
+    recipe.tileSize = QSize(Tile, Tile);
+    recipe.gridSize = stored.size();
+    recipe.turn = turn;
+    recipe.exifOrientation = turn;
+    recipe.dateTimeOriginal = taken;
+    recipe.iccProfile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    recipe.thumbnail = stored.scaled(stored.size().scaled(320, 320, Qt::KeepAspectRatio),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QFile file(target);
+    const QByteArray bytes = rumika::test::heifFile(recipe);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? 0 : 1;
+}
+
 // The floor of the start-up figure: a bare window shown and painted.
 int bareWindowChild()
 {
@@ -1010,8 +1194,12 @@ int main(int argc, char *argv[])
     // Like the program itself.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
-    if (args.value(0) == QLatin1String("--peak-memory"))
+    if (args.value(0) == QLatin1String("--peak-memory")) {
+        rumika::bench::heicPhotos = args.contains(QLatin1String("--heic"));
         return rumika::bench::peakMemoryChild(args.value(1));
+    }
+    if (args.value(0) == QLatin1String("--pack-heic") && args.size() == 5)
+        return rumika::bench::packHeic(args.at(1), args.at(2), args.at(3).toInt(), args.at(4));
 
     QString photos = QStringLiteral("/tmp/rumika-photos");
     int runs = 3;
@@ -1019,11 +1207,13 @@ int main(int argc, char *argv[])
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
             runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--heic")) {
+            rumika::bench::heicPhotos = true;
         } else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) {
             only = args[++i].split(QLatin1Char(','));
         } else if (args[i].startsWith(QLatin1String("--"))) {
             std::fprintf(stderr,
-                         "usage: rumika-bench [PHOTO FOLDER] [--runs N] "
+                         "usage: rumika-bench [PHOTO FOLDER] [--heic] [--runs N] "
                          "[--only import,load,save,export,print,history,startup,memory]\n");
             return 2;
         } else {

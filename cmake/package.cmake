@@ -2,8 +2,10 @@
 # what `cmake --install` puts under /usr. The libraries the program links are
 # found by dpkg-shlibdeps; the packages it needs that no link shows are named
 # here: Qt's Japanese translation (its standard buttons), the Japanese font the
-# windows ask for, the Wayland platform of Qt, and for the input of Japanese the
-# fcitx5 module of Qt (the ibus one comes with Qt itself). The toolbar opens
+# windows ask for, the Wayland platform of Qt, Qt's readers of WebP and TIFF
+# pictures (plugins, loaded by name), and for the input of Japanese the fcitx5
+# module of Qt (the ibus one comes with Qt itself). HEIC and AVIF come through
+# libheif, which the program links. The toolbar opens
 # folders, the manual and the home page through xdg-open.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rumika)
@@ -26,7 +28,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.example.jp/pelimo/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic, qt6-wayland, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -4,11 +4,12 @@
 RUN_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-translations-l10n libexiv2-dev libjpeg-dev libpng-dev libcups2-dev
+  libheif-dev qt6-image-formats-plugins
   fonts-ipafont-gothic
   qt6-wayland fcitx5-frontend-qt6 librsvg2-bin
 )
 TEST_PACKAGES=(
-  xvfb xauth x11-apps xdotool imagemagick poppler-utils
+  xvfb xauth x11-apps xdotool imagemagick poppler-utils libheif-examples webp
   cups cups-client printer-driver-cups-pdf
   chromium clang-format strace
   weston appstream desktop-file-utils

@@ -58,6 +58,8 @@ export TMPDIR=$scratch
 # Qt's warnings about bad pictures would fill the logs.
 export QT_LOGGING_RULES='*=false'
 export UBSAN_OPTIONS=print_stacktrace=1
+# Leaks that are the libraries' own (each named, with its reason, in the file).
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
 
 mkdir -p "$build/logs"
 failed=0

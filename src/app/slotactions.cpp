@@ -24,9 +24,17 @@
 
 namespace rumika {
 
-// The text is the one users know; the patterns match names in any letter case
-// (a camera writes "IMG_0001.JPG"), and JPEG's other endings too.
+// Two entries, the first chosen when the dialog opens: every format the
+// program takes, a phone's HEIC and AVIF and the web's WebP among them; then
+// the entry users know, its text unchanged. The dialog shows each entry's text
+// without its last group, the patterns, which match names in any letter case
+// (a camera writes "IMG_0001.JPG", an iPhone "IMG_0001.HEIC"), and JPEG's,
+// HEIF's and TIFF's other endings too.
 const QString SlotActions::PictureFilter = QStringLiteral(
+    "すべてのピクチャ (*.jpg;*.png;*.gif;*.bmp;*.ico;*.heic;*.avif;*.webp;*.tif) "
+    "(*.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[jJ][pP][eE] *.[pP][nN][gG] *.[gG][iI][fF] *.[bB][mM][pP] "
+    "*.[iI][cC][oO] *.[hH][eE][iI][cC] *.[hH][eE][iI][fF] *.[hH][iI][fF] *.[aA][vV][iI][fF] "
+    "*.[wW][eE][bB][pP] *.[tT][iI][fF] *.[tT][iI][fF][fF]);;"
     "ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico) (*.[bB][mM][pP] *.[jJ][pP][gG] *.[jJ][pP][eE][gG] "
     "*.[jJ][pP][eE] *.[gG][iI][fF] *.[pP][nN][gG] *.[iI][cC][oO])");
 

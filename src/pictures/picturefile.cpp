@@ -2,6 +2,7 @@
 
 #include "pictures/bmpdecoder.h"
 #include "pictures/fit.h"
+#include "pictures/heifdecoder.h"
 #include "pictures/pngdecoder.h"
 
 #include <QColorSpace>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 
 namespace rumika {
@@ -54,6 +56,19 @@ void ensureAllocationLimit()
         if (current != 0 && current < needed)
             QImageReader::setAllocationLimit(int(needed));
     });
+}
+
+// A picture decoded whole takes buffers of tens of megabytes, a HEIF photo's
+// planes a little less than 32 MB each. glibc's malloc maps such buffers at
+// first, but once one is freed it raises its threshold for mapping (up to
+// 32 MB) and serves the next from the heap of the worker thread, where it stays
+// resident after the picture has gone: exporting a phone's photos on two cores
+// grew the process by half again. A fixed threshold keeps large buffers mapped,
+// so they go back to the system when freed.
+void ensureLargeBuffersReturn()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024); });
 }
 
 // An icon file holds several images; the largest one looks best when it is
@@ -334,6 +349,15 @@ bool iconIsWhole(FileWindow &file)
     return !file.failed;
 }
 
+// WebP: the RIFF container's size, which counts every chunk, must lie inside
+// the file.
+bool webpIsWhole(FileWindow &file)
+{
+    if (file.size < 12)
+        return false;
+    return 8 + qint64(file.littleEndian(4, 4)) <= file.size;
+}
+
 // Whether the file holds all that its structure announces. A file cut short is
 // refused even where the decoder would make part of a picture of it (a JPEG cut
 // in its pixels decodes grey below the cut, and says it succeeded). Bytes after
@@ -353,6 +377,8 @@ bool isWholeFile(const QString &path, const QByteArray &format)
         check = bmpIsWhole;
     else if (format == "ico" || format == "cur")
         check = iconIsWhole;
+    else if (format == "webp")
+        check = webpIsWhole;
     if (!check)
         return true;
     QFile file(path);
@@ -362,29 +388,96 @@ bool isWholeFile(const QString &path, const QByteArray &format)
     return check(window) && !window.failed;
 }
 
+// The transformation of each EXIF orientation, 1 to 8.
+constexpr QImageIOHandler::Transformation transformationByOrientation[] = {
+    QImageIOHandler::TransformationNone,              // 1
+    QImageIOHandler::TransformationMirror,            // 2
+    QImageIOHandler::TransformationRotate180,         // 3
+    QImageIOHandler::TransformationFlip,              // 4
+    QImageIOHandler::TransformationFlipAndRotate90,   // 5
+    QImageIOHandler::TransformationRotate90,          // 6
+    QImageIOHandler::TransformationMirrorAndRotate90, // 7
+    QImageIOHandler::TransformationRotate270,         // 8
+};
+
 // The EXIF orientation (1 to 8) that Qt's reader turned into a transformation.
 int exifOrientation(QImageIOHandler::Transformations transformation)
 {
-    const QImageIOHandler::Transformation byOrientation[] = {
-        QImageIOHandler::TransformationNone,              // 1
-        QImageIOHandler::TransformationMirror,            // 2
-        QImageIOHandler::TransformationRotate180,         // 3
-        QImageIOHandler::TransformationFlip,              // 4
-        QImageIOHandler::TransformationFlipAndRotate90,   // 5
-        QImageIOHandler::TransformationRotate90,          // 6
-        QImageIOHandler::TransformationMirrorAndRotate90, // 7
-        QImageIOHandler::TransformationRotate270,         // 8
-    };
     for (int i = 0; i < 8; ++i) {
-        if (transformation == byOrientation[i])
+        if (transformation == transformationByOrientation[i])
             return i + 1;
     }
     return 1;
 }
 
-// Which decoder reads the pixels: Qt's reader, or one of the program's own
-// where Qt's cannot be trusted.
-enum class Decoder { Qt, Bmp, Libpng };
+// The orientation tag (0x0112) of the first directory of an EXIF block (a TIFF
+// structure, after an "Exif\0\0" mark in some writers' hands); 1 when there
+// is none or it is not 1 to 8.
+int tiffOrientation(QByteArrayView exif)
+{
+    if (exif.startsWith(QByteArrayView("Exif\0\0", 6)))
+        exif = exif.sliced(6);
+    if (exif.size() < 8)
+        return 1;
+    const bool little = exif.startsWith("II");
+    if (!little && !exif.startsWith("MM"))
+        return 1;
+    const auto number = [&](qsizetype at, int size) -> quint32 {
+        if (at < 0 || at + size > exif.size())
+            return 0;
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= quint32(uchar(exif[at + i])) << (8 * (little ? i : size - 1 - i));
+        return value;
+    };
+    const qsizetype directory = number(4, 4);
+    const quint32 entries = number(directory, 2);
+    for (quint32 i = 0; i < entries && directory + 2 + 12 * qsizetype(i) + 12 <= exif.size(); ++i) {
+        const qsizetype entry = directory + 2 + 12 * qsizetype(i);
+        if (number(entry, 2) == 0x0112 && number(entry + 2, 2) == 3) { // SHORT
+            const quint32 orientation = number(entry + 8, 2);
+            return orientation >= 1 && orientation <= 8 ? int(orientation) : 1;
+        }
+    }
+    return 1;
+}
+
+// A WebP file's EXIF orientation, which Qt's reader (6.4) does not apply: from
+// the EXIF chunk of its RIFF container.
+int webpOrientation(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    FileWindow window(file);
+    qint64 at = 12; // after "RIFF", the size and "WEBP"
+    while (at + 8 <= window.size && !window.failed) {
+        const quint32 type = window.bigEndian(at, 4);
+        const qint64 length = window.littleEndian(at + 4, 4);
+        if (type == 0x45584946 && length <= 1024 * 1024 && at + 8 + length <= window.size) { // "EXIF"
+            if (!file.seek(at + 8))
+                return 1;
+            return tiffOrientation(file.read(length));
+        }
+        at += 8 + length + (length & 1); // chunks are padded to an even length
+    }
+    return 1;
+}
+
+// Which decoder reads the pixels: Qt's reader, one of the program's own where
+// Qt's cannot be trusted, or libheif.
+enum class Decoder { Qt, Bmp, Libpng, Heif };
+
+// The formats taken through Qt's reader: those it has always read, and WebP
+// and TIFF from Qt's image-format plugins. Other plugins on the computer
+// (TGA, WBMP, ICNS, MNG, ...) recognise too much by their content to be
+// trusted with a file of any name: a damaged file would come out as noise.
+bool takenThroughQt(const QByteArray &format)
+{
+    static const QByteArrayList taken = {"jpeg", "png", "gif", "bmp", "ico", "cur", "webp",
+                                         "tiff", "pbm", "pgm", "ppm", "xbm", "xpm"};
+    return taken.contains(format);
+}
 
 // What the header says, in the file's stored orientation.
 struct Header
@@ -420,6 +513,8 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
         // BMP files are read by the program's own decoder, headers included.
         header.decoder = Decoder::Bmp;
         header.format = "bmp";
+    } else if (isHeifFile(leadingBytes(path, 64))) {
+        header.decoder = Decoder::Heif;
     } else {
         // The name says nothing: a JPEG called .gif is still a JPEG.
         reader.setDecideFormatFromContent(true);
@@ -430,8 +525,15 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
         if (!size)
             return fail(PictureError::Unreadable);
         header.stored = *size;
+    } else if (header.decoder == Decoder::Heif) {
+        // Checked whole, structure and sizes, as it is read; upright already.
+        const std::optional<HeifHeader> heif = readHeifHeader(path, error);
+        if (!heif)
+            return std::nullopt;
+        header.stored = heif->size;
+        header.format = heif->format;
     } else {
-        if (!reader.canRead())
+        if (!reader.canRead() || !takenThroughQt(reader.format()))
             return fail(PictureError::Unreadable);
         header.format = reader.format();
         if (header.format == "ico")
@@ -458,7 +560,9 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
         }
     }
     if (header.decoder == Decoder::Qt) {
-        header.transformation = reader.transformation();
+        header.transformation = header.format == "webp"
+            ? QImageIOHandler::Transformations(transformationByOrientation[webpOrientation(path) - 1])
+            : reader.transformation();
         header.orientation = exifOrientation(header.transformation);
         header.quarterTurn = header.transformation.testFlag(QImageIOHandler::TransformationRotate90);
     }
@@ -508,10 +612,14 @@ QImage upright(const QImage &image, QImageIOHandler::Transformations transformat
     return turned;
 }
 
-// Reads the pixels as stored, with the decoder the header chose. Null on failure.
-QImage readStored(QImageReader &reader, const QString &path, const Header &header)
+// Reads the pixels as stored, with the decoder the header chose, for a picture
+// shown `target` large (upright; libheif may then take an embedded thumbnail).
+// Null on failure.
+QImage readStored(QImageReader &reader, const QString &path, const Header &header, QSize target)
 {
     switch (header.decoder) {
+    case Decoder::Heif:
+        return decodeHeif(path, target == header.stored ? QSize() : target);
     case Decoder::Bmp: {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -616,6 +724,7 @@ std::optional<PictureInfo> probePicture(const QString &path, PictureRoute route,
 QImage decodePicture(const QString &path, PictureRoute route, QSize bound, PictureError *error)
 {
     ensureAllocationLimit();
+    ensureLargeBuffersReturn();
 
     // Both routes read the header alike. The PNG route's pixel size comes from
     // the decoder, which reads the whole header: pngHeaderSize's low halves
@@ -651,7 +760,7 @@ QImage decodePicture(const QString &path, PictureRoute route, QSize bound, Pictu
     if (decodesScaled(header->format) && target != natural)
         reader.setScaledSize(header->quarterTurn ? target.transposed() : target);
 
-    QImage image = readStored(reader, path, *header);
+    QImage image = readStored(reader, path, *header, target);
     if (image.isNull())
         return fail(PictureError::Unreadable);
 

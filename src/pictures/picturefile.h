@@ -19,16 +19,21 @@ std::optional<QSize> pngHeaderSize(const QString &path);
 
 // How a picture is read: a name ending in ".png" in any letter case takes the PNG
 // route (which insists on the PNG signature); every other name is given to the
-// picture loader, which finds the format from the content.
+// picture loader, which finds the format from the content: JPEG, PNG, GIF, BMP,
+// ICO, WebP, TIFF, and HEIC and AVIF (libheif; heifdecoder.h).
 enum class PictureRoute { Loader, Png };
 PictureRoute routeForName(const QString &fileName);
 
 // What a picture file is, read from its header without decoding it.
 struct PictureInfo
 {
-    QSize size;          // natural pixel size as shown, that is after EXIF orientation
-    QByteArray format;   // "jpeg", "png", "gif", "bmp", "ico", ...
-    int orientation = 1; // the EXIF orientation, 1 (shown as stored) to 8
+    QSize size;        // natural pixel size as shown, that is after EXIF orientation
+    QByteArray format; // "jpeg", "png", "gif", "bmp", "ico", "webp", "tiff", "heic", "avif", ...
+    // The EXIF orientation, 1 (shown as stored) to 8, that the decoding
+    // applies. Always 1 for HEIC and AVIF: their container turns the picture
+    // (irot, imir) and libheif decodes it upright, and the EXIF orientation
+    // they carry describes that same turn.
+    int orientation = 1;
 };
 
 // Why a picture could not be read.

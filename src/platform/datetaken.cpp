@@ -1,5 +1,7 @@
 #include "platform/datetaken.h"
 
+#include "platform/heifcontainer.h"
+
 #include <QDate>
 #include <QFile>
 #include <QLocale>
@@ -58,32 +60,81 @@ std::optional<QDateTime> parseXmpDateTime(const std::string &text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+// The date in metadata already read: EXIF first, then XMP.
+std::optional<QDateTime> recordedDate(const Exiv2::ExifData &exif, const Exiv2::XmpData &xmp)
+{
+    for (const char *key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"}) {
+        const auto it = exif.findKey(Exiv2::ExifKey(key));
+        if (it == exif.end())
+            continue;
+        if (const std::optional<QDateTime> recorded = parseExifDateTime(it->toString()))
+            return recorded;
+    }
+    for (const char *key : {"Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate"}) {
+        const auto it = xmp.findKey(Exiv2::XmpKey(key));
+        if (it == xmp.end())
+            continue;
+        if (const std::optional<QDateTime> recorded = parseXmpDateTime(it->toString()))
+            return recorded;
+    }
+    return std::nullopt;
+}
+
+// A HEIF file (HEIC, AVIF) keeps its EXIF and XMP as items describing the
+// picture. Exiv2 0.27 reads them only from files laid out as it expects, and
+// misses them in a grid whose item locations differ in size (as heif-enc and
+// other writers store them), so the items are found here and their bytes
+// handed to Exiv2's parsers. An EXIF item starts with the offset of the TIFF
+// header inside it (after an "Exif\0\0" mark, as a rule).
+std::optional<QDateTime> heifDateTaken(QFile &file)
+{
+    const std::optional<HeifContainer> container = readHeifContainer(file);
+    if (!container)
+        return std::nullopt;
+    // Metadata is a few kilobytes; a larger claim is not read.
+    constexpr qint64 maxMetadataBytes = 4 * 1024 * 1024;
+    Exiv2::ExifData exif;
+    Exiv2::XmpData xmp;
+    for (const HeifItem &item : container->items) {
+        // An item describing another picture than the primary one (a
+        // thumbnail, a depth map) may hold other dates; one describing
+        // nothing is taken for the whole file.
+        if (!item.describes.isEmpty() && !item.describes.contains(container->primary))
+            continue;
+        if (item.type == "Exif" && exif.empty()) {
+            const QByteArray bytes = readHeifItem(file, *container, item, maxMetadataBytes);
+            if (bytes.size() < 4)
+                continue;
+            const quint32 start = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16
+                | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
+            if (start > quint32(bytes.size() - 4))
+                continue;
+            const QByteArray tiff = bytes.mid(4 + start);
+            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte *>(tiff.constData()),
+                                      uint32_t(tiff.size()));
+        } else if (item.type == "mime" && item.contentType == "application/rdf+xml" && xmp.empty()) {
+            const QByteArray bytes = readHeifItem(file, *container, item, maxMetadataBytes);
+            Exiv2::XmpParser::decode(xmp, std::string(bytes.constData(), size_t(bytes.size())));
+        }
+    }
+    return recordedDate(exif, xmp);
+}
+
 } // namespace
 
 std::optional<QDateTime> dateTaken(const QString &path)
 {
     prepareExiv2();
     try {
+        // Exiv2's own reader of these files (its BMFF support, off unless
+        // switched on) stays off: heifDateTaken reads them.
+        if (QFile file(path); file.open(QIODevice::ReadOnly) && isHeifSignature(file.peek(64)))
+            return heifDateTaken(file);
         auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
         if (!image.get())
             return std::nullopt;
         image->readMetadata();
-        const Exiv2::ExifData &exif = image->exifData();
-        for (const char *key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"}) {
-            const auto it = exif.findKey(Exiv2::ExifKey(key));
-            if (it == exif.end())
-                continue;
-            if (const std::optional<QDateTime> recorded = parseExifDateTime(it->toString()))
-                return recorded;
-        }
-        const Exiv2::XmpData &xmp = image->xmpData();
-        for (const char *key : {"Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate"}) {
-            const auto it = xmp.findKey(Exiv2::XmpKey(key));
-            if (it == xmp.end())
-                continue;
-            if (const std::optional<QDateTime> recorded = parseXmpDateTime(it->toString()))
-                return recorded;
-        }
+        return recordedDate(image->exifData(), image->xmpData());
     } catch (const Exiv2::AnyError &) {
         // Not a picture Exiv2 knows, unreadable, or broken metadata: no date.
     } catch (...) {

@@ -368,16 +368,27 @@ private Q_SLOTS:
         QCOMPARE(visibleItems(0), QStringList{QStringLiteral("読込")});
     }
 
-    void pictureDialogShowsItsFilterOnce()
+    void pictureDialogShowsItsFilters()
     {
         TestHome home;
         const QString folder = home.file(QStringLiteral("pictures"));
-        writeFile(folder + QStringLiteral("/IMG_0001.JPG"), "x");
-        writeFile(folder + QStringLiteral("/umi.png"), "x");
-        writeFile(folder + QStringLiteral("/memo.txt"), "x");
+        for (const char *name : {"IMG_0001.JPG", "umi.png", "IMG_0002.HEIC", "pixel.avif", "chat.WebP",
+                                 "scan.tiff", "memo.txt", "clip.mov"})
+            writeFile(folder + u'/' + QLatin1String(name), "x");
         QtPrompts prompts;
         QStringList filters;
-        QStringList listed;
+        QStringList listedFirst;
+        QStringList listedSecond;
+        const auto listed = [](QListView *view, int expected) {
+            QStringList names;
+            if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == expected; }))
+                return QStringList{
+                    QStringLiteral("rows: %1").arg(view->model()->rowCount(view->rootIndex()))};
+            for (int row = 0; row < expected; ++row)
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            names.sort();
+            return names;
+        };
         whenModalShows(
             [&](QWidget *w) {
                 auto *dialog = qobject_cast<QFileDialog *>(w);
@@ -388,16 +399,26 @@ private Q_SLOTS:
                     filters << types->itemText(i);
                 auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
                 QVERIFY(view);
-                QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
-                for (int row = 0; row < 2; ++row)
-                    listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                listedFirst = listed(view, 6);
+                // Chosen by its whole text: the combo box shows it without the patterns.
+                dialog->selectNameFilter(SlotActions::PictureFilter.split(QStringLiteral(";;")).value(1));
+                listedSecond = listed(view, 2);
                 dialog->reject();
             },
             [&] { prompts.openFileName(QString(), folder, SlotActions::PictureFilter); });
-        QCOMPARE(filters, QStringList{QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico)")});
-        // Camera files are named in capitals.
-        listed.sort();
-        QCOMPARE(listed, (QStringList{QStringLiteral("IMG_0001.JPG"), QStringLiteral("umi.png")}));
+        // Every format the program takes comes first and is chosen; the entry
+        // users know follows, as it always read.
+        QCOMPARE(
+            filters,
+            (QStringList{
+                QStringLiteral("すべてのピクチャ (*.jpg;*.png;*.gif;*.bmp;*.ico;*.heic;*.avif;*.webp;*.tif)"),
+                QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico)")}));
+        // Camera and phone files are named in capitals.
+        QCOMPARE(listedFirst,
+                 (QStringList{QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0002.HEIC"),
+                              QStringLiteral("chat.WebP"), QStringLiteral("pixel.avif"),
+                              QStringLiteral("scan.tiff"), QStringLiteral("umi.png")}));
+        QCOMPARE(listedSecond, (QStringList{QStringLiteral("IMG_0001.JPG"), QStringLiteral("umi.png")}));
     }
 
     void menuLoadUsesTheFileDate()
@@ -414,8 +435,11 @@ private Q_SLOTS:
         QVERIFY(f.album().hasPicture(7));
         QCOMPARE(f.album().comment(7), formatDateTime(QFileInfo(path).lastModified()));
         QCOMPARE(f.album().slotTitle(7), QStringLiteral("keep"));
-        QVERIFY(
-            f.prompts().lastFilter().startsWith(QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico)")));
+        QVERIFY(f.prompts()
+                    .lastFilter()
+                    .split(QStringLiteral(";;"))
+                    .value(1)
+                    .startsWith(QStringLiteral("ピクチャ (*.bmp;*.jpg;*.gif;*.png;*.ico)")));
 
         // Cancelling the dialog changes nothing.
         f.album().setEdited(false);

@@ -1,4 +1,6 @@
 #include "testpictures.h"
+#include "heiffixtures.h"
+#include "pictures/heifdecoder.h"
 #include "pictures/picturefile.h"
 
 #include "testhome.h"
@@ -284,6 +286,55 @@ void setOrientation(const QString &path, int orientation)
     image->writeMetadata();
 }
 
+// A picture of four colours, one a quarter: red top left, green top right,
+// blue bottom left, yellow bottom right. Any turn or mirror moves them.
+QImage quadrants(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    painter.fillRect(0, 0, w, h, Qt::red);
+    painter.fillRect(w, 0, size.width() - w, h, Qt::green);
+    painter.fillRect(0, h, w, size.height() - h, Qt::blue);
+    painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::yellow);
+    return image;
+}
+
+// Whether two pictures, maybe of different sizes, show the same colours at the
+// middle of each quarter.
+bool sameQuadrants(const QImage &actual, const QImage &expected, QString *why)
+{
+    for (const QPointF at :
+         {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QColor a = actual.pixelColor(int(at.x() * actual.width()), int(at.y() * actual.height()));
+        const QColor e = expected.pixelColor(int(at.x() * expected.width()), int(at.y() * expected.height()));
+        if (!near(a, e)) {
+            *why = QStringLiteral("at (%1, %2): %3 for %4").arg(at.x()).arg(at.y()).arg(a.name(), e.name());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes with `from` replaced by `to` where it occurs first; the test stops
+// when it does not occur.
+QByteArray patched(QByteArray bytes, const QByteArray &from, const QByteArray &to)
+{
+    const qsizetype at = bytes.indexOf(from);
+    if (at < 0)
+        qFatal("patched: the bytes to replace are not there");
+    return bytes.replace(at, from.size(), to);
+}
+
+QByteArray bigEndian(quint32 value, int count)
+{
+    QByteArray bytes;
+    for (int i = count - 1; i >= 0; --i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
 } // namespace
 
 class TestPictureFile : public QObject
@@ -313,6 +364,12 @@ private Q_SLOTS:
     void bmpFilesDecodeAsBrowsersShowThem();
     void coloursComeOutInSrgb_data();
     void coloursComeOutInSrgb();
+    void heifPicturesComeOutUpright_data();
+    void heifPicturesComeOutUpright();
+    void heifThumbnailServesSmallSizes_data();
+    void heifThumbnailServesSmallSizes();
+    void damagedHeifFilesAreRefused_data();
+    void damagedHeifFilesAreRefused();
     void multiImageFilesGiveOnePicture_data();
     void multiImageFilesGiveOnePicture();
     void decodesAtTheSizeNeeded_data();
@@ -428,6 +485,13 @@ void TestPictureFile::everyFormatProbesAndDecodes_data()
         << "a.dat" << encode(picture, "png") << PictureRoute::Loader << QByteArray("png");
     QTest::newRow("JPEG named .gif") << "a.gif" << encode(picture, "jpeg") << PictureRoute::Loader
                                      << QByteArray("jpeg");
+    QTest::newRow("WebP") << "a.webp" << encode(picture, "webp") << PictureRoute::Loader
+                          << QByteArray("webp");
+    QTest::newRow("TIFF") << "a.tif" << encode(picture, "tiff") << PictureRoute::Loader << QByteArray("tiff");
+    QTest::newRow("HEIC named .jpg") << "a.jpg" << rumika::test::heifFile({.picture = picture})
+                                     << PictureRoute::Loader << QByteArray("heic");
+    QTest::newRow("AVIF") << "a.avif" << rumika::test::heifFile({.picture = picture, .av1 = true})
+                          << PictureRoute::Loader << QByteArray("avif");
 }
 
 void TestPictureFile::everyFormatProbesAndDecodes()
@@ -494,6 +558,11 @@ void TestPictureFile::unreadableFilesAreRefused_data()
     QTest::newRow("BMP of 2 bits a pixel")
         << "two-bit.bmp" << bmpFile({40, 4, 1, 2, 0, {}, {}, bmpRows({QByteArray(1, '\x1B')})})
         << PictureRoute::Loader;
+    // A format one of Qt's plugins recognises by content, which the program
+    // does not take.
+    QTest::newRow("WBMP") << "a.wbmp" << encode(picture, "wbmp") << PictureRoute::Loader;
+    const QByteArray webp = encode(picture, "webp");
+    QTest::newRow("WebP cut short") << "cut.webp" << webp.left(webp.size() - 10) << PictureRoute::Loader;
     QTest::newRow("BMP with a header of unknown size")
         << "header20.bmp" << bmpFile({20, 1, 1, 24, 0, {}, {}, bmpRows({bgr(qRgb(1, 2, 3))})})
         << PictureRoute::Loader;
@@ -916,6 +985,31 @@ void TestPictureFile::coloursComeOutInSrgb_data()
     withGamma.insert(8 + 25, gammaChunk(1 / 1.8)); // after the header chunk
     QTest::newRow("PNG with a gamma")
         << "gamma.png" << withGamma << 1 << inSrgb(orange, gamma18) << inSrgb(teal, gamma18) << 1;
+    // HEIF declares its colours with an ICC profile or a colour description
+    // (nclx: primaries 12 and transfer 13 are Display P3). Lossy coding moves
+    // the colours a little.
+    stored.setColorSpace(QColorSpace());
+    QTest::newRow("HEIC with a Display P3 profile")
+        << "p3.heic" << rumika::test::heifFile({.picture = stored, .iccProfile = p3.iccProfile()}) << 1
+        << inSrgb(orange, p3) << inSrgb(teal, p3) << 4;
+    QTest::newRow("HEIC described as Display P3")
+        << "p3-nclx.heic"
+        << rumika::test::heifFile({.picture = stored, .nclxPrimaries = 12, .nclxTransfer = 13}) << 1
+        << inSrgb(orange, p3) << inSrgb(teal, p3) << 4;
+    const QColorSpace bt2020(QPointF(0.3127, 0.3290), QPointF(0.708, 0.292), QPointF(0.170, 0.797),
+                             QPointF(0.131, 0.046), QColorSpace::TransferFunction::SRgb);
+    QTest::newRow("AVIF described with BT.2020 primaries")
+        << "wide.avif"
+        << rumika::test::heifFile({.picture = stored, .av1 = true, .nclxPrimaries = 9, .nclxTransfer = 13})
+        << 1 << inSrgb(orange, bt2020) << inSrgb(teal, bt2020) << 4;
+    QTest::newRow("HEIC described as sRGB") << "srgb.heic" << rumika::test::heifFile({.picture = stored}) << 1
+                                            << QColor(orange) << QColor(teal) << 4;
+    stored.setColorSpace(adobe);
+    QTest::newRow("WebP with a profile, turned a quarter")
+        << "adobe.webp" << encode(stored, "webp") << 6 << inSrgb(orange, adobe) << inSrgb(teal, adobe) << 4;
+    QTest::newRow("TIFF with a profile, turned a quarter")
+        << "adobe.tif" << encode(stored, "tiff") << 6 << inSrgb(orange, adobe) << inSrgb(teal, adobe) << 1;
+
     QTest::newRow("16-bit PNG with a transparent colour and a gamma")
         << "gamma16.png" << png16(QSize(60, 40), 2, halvesOf(orange, teal), {1, 2, 3}, gammaChunk(1 / 1.8))
         << 1 << inSrgb(orange, gamma18) << inSrgb(teal, gamma18) << 1;
@@ -946,6 +1040,195 @@ void TestPictureFile::coloursComeOutInSrgb()
                  qPrintable(image.pixelColor(firstAt).name() + " for " + first.name()));
         QVERIFY2(within(image.pixelColor(secondAt), second, tolerance),
                  qPrintable(image.pixelColor(secondAt).name() + " for " + second.name()));
+    }
+}
+
+void TestPictureFile::heifPicturesComeOutUpright_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("upright");
+    QTest::addColumn<QByteArray>("format");
+
+    using rumika::test::HeifRecipe;
+    const QImage stored = quadrants(QSize(128, 64));
+    // The container turns the picture; the EXIF orientation that phones write
+    // beside it describes the same turn and must not turn it again.
+    for (int turn = 1; turn <= 8; ++turn) {
+        HeifRecipe recipe{.picture = stored, .turn = turn, .exifOrientation = turn};
+        QTest::addRow("HEIC, container and EXIF orientation %d", turn)
+            << rumika::test::heifFile(recipe) << rumika::test::turnedByOrientation(stored, turn)
+            << QByteArray("heic");
+    }
+    QTest::newRow("AVIF turned a quarter anticlockwise")
+        << rumika::test::heifFile({.picture = stored, .av1 = true, .turn = 8})
+        << rumika::test::turnedByOrientation(stored, 8) << QByteArray("avif");
+
+    // As an iPhone stores a portrait photo: tiles of a grid whose picture is a
+    // little smaller than the tiles' cover, turned a quarter clockwise by the
+    // container, with EXIF orientation 6.
+    const QImage tiled = quadrants(QSize(192, 128));
+    const HeifRecipe phone{.picture = tiled,
+                           .tileSize = QSize(64, 64),
+                           .gridSize = QSize(180, 120),
+                           .turn = 6,
+                           .exifOrientation = 6};
+    QTest::newRow("phone photo: a grid turned a quarter")
+        << rumika::test::heifFile(phone) << rumika::test::turnedByOrientation(tiled.copy(0, 0, 180, 120), 6)
+        << QByteArray("heic");
+}
+
+void TestPictureFile::heifPicturesComeOutUpright()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, upright);
+    QFETCH(QByteArray, format);
+    // Named as nothing in particular: the content says what it is.
+    const QString path = file(QStringLiteral("photo.jpg"), bytes);
+
+    PictureError error = PictureError::TooLarge;
+    const std::optional<PictureInfo> info = probePicture(path, PictureRoute::Loader, &error);
+    QVERIFY(info);
+    QCOMPARE(error, PictureError::None);
+    QCOMPARE(info->size, upright.size());
+    QCOMPARE(info->format, format);
+    QCOMPARE(info->orientation, 1); // nothing above turns it again
+
+    for (const QSize bound : {QSize(), QSize(48, 48)}) {
+        const QImage image = decodePicture(path, PictureRoute::Loader, bound, &error);
+        QCOMPARE(error, PictureError::None);
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        QCOMPARE(image.size(),
+                 bound.isEmpty() ? upright.size() : upright.size().scaled(bound, Qt::KeepAspectRatio));
+        QString why;
+        QVERIFY2(sameQuadrants(image, upright, &why), qPrintable(why));
+    }
+}
+
+void TestPictureFile::heifThumbnailServesSmallSizes_data()
+{
+    QTest::addColumn<QImage>("thumbnail");
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<QSize>("bound");
+    QTest::addColumn<bool>("fromThumbnail");
+
+    // The picture is in quarters; its thumbnail is plain green, so the pixels
+    // tell which of the two was decoded.
+    QImage green(64, 32, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QImage square(64, 64, QImage::Format_RGB32);
+    square.fill(Qt::green);
+    QTest::newRow("slot no larger than the thumbnail") << green << 1 << QSize(40, 40) << true;
+    QTest::newRow("exactly the thumbnail's size") << green << 1 << QSize(64, 32) << true;
+    QTest::newRow("larger than the thumbnail") << green << 1 << QSize(100, 100) << false;
+    QTest::newRow("full size") << green << 1 << QSize() << false;
+    QTest::newRow("thumbnail of other proportions") << square << 1 << QSize(40, 40) << false;
+    // Turned with the picture: upright the thumbnail is 32 × 64.
+    QTest::newRow("turned a quarter, tall slot") << green << 6 << QSize(30, 60) << true;
+}
+
+void TestPictureFile::heifThumbnailServesSmallSizes()
+{
+    QFETCH(QImage, thumbnail);
+    QFETCH(int, turn);
+    QFETCH(QSize, bound);
+    QFETCH(bool, fromThumbnail);
+
+    const QImage stored = quadrants(QSize(256, 128));
+    const QString path =
+        file(QStringLiteral("thumbnailed.heic"),
+             rumika::test::heifFile({.picture = stored, .turn = turn, .thumbnail = thumbnail}));
+    const QImage upright = rumika::test::turnedByOrientation(stored, turn);
+    const QImage image = decodePicture(path, PictureRoute::Loader, bound);
+    QCOMPARE(image.size(),
+             bound.isEmpty() ? upright.size() : upright.size().scaled(bound, Qt::KeepAspectRatio));
+    QString why;
+    if (fromThumbnail)
+        QVERIFY(near(image.pixelColor(image.width() / 4, image.height() / 4), Qt::green));
+    else
+        QVERIFY2(sameQuadrants(image, upright, &why), qPrintable(why));
+}
+
+void TestPictureFile::damagedHeifFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<PictureError>("probed"); // None: the header reads, the pixels do not
+    QTest::addColumn<PictureError>("decoded");
+
+    using rumika::test::heifFile;
+    const QByteArray single = heifFile({.picture = quadrants(QSize(64, 64))});
+    // A grid of 3 × 2 tiles of 64 pixels, 180 × 120; its description holds the
+    // rows and columns less one and the picture's sides in 16 bits.
+    const QByteArray grid = heifFile(
+        {.picture = quadrants(QSize(192, 128)), .tileSize = QSize(64, 64), .gridSize = QSize(180, 120)});
+    const QByteArray gridDescription = QByteArray("\0\0\x01\x02", 4) + bigEndian(180, 2) + bigEndian(120, 2);
+    const auto ispe = [](quint32 width, quint32 height) {
+        return QByteArray("ispe") + bigEndian(0, 4) + bigEndian(width, 4) + bigEndian(height, 4);
+    };
+    // The grid's size in its description and in its "ispe", alike.
+    const auto gridOfSize = [&](quint32 width, quint32 height) {
+        return patched(patched(grid, gridDescription,
+                               QByteArray("\0\0\x01\x02", 4) + bigEndian(width, 2) + bigEndian(height, 2)),
+                       ispe(180, 120), ispe(width, height));
+    };
+    // The grid is item 1, its tiles 10 to 15.
+    const QByteArray gridTiles = QByteArray("dimg") + bigEndian(1, 2) + bigEndian(6, 2) + bigEndian(10, 2);
+
+    QTest::newRow("cut in the coded pixels")
+        << single.left(single.size() - 40) << PictureError::Unreadable << PictureError::Unreadable;
+    QTest::newRow("cut in the meta box")
+        << single.left(200) << PictureError::Unreadable << PictureError::Unreadable;
+    QTest::newRow("grid claiming 65535 × 65535")
+        << gridOfSize(65535, 65535) << PictureError::TooLarge << PictureError::TooLarge;
+    QTest::newRow("grid whose description and size disagree")
+        << patched(grid, gridDescription,
+                   QByteArray("\0\0\x01\x02", 4) + bigEndian(30000, 2) + bigEndian(30000, 2))
+        << PictureError::Unreadable << PictureError::Unreadable;
+    QTest::newRow("tiles claiming 40000 × 30000") << patched(grid, ispe(64, 64), ispe(40000, 30000))
+                                                  << PictureError::TooLarge << PictureError::TooLarge;
+    QTest::newRow("grid made of itself")
+        << patched(grid, gridTiles, QByteArray("dimg") + bigEndian(1, 2) + bigEndian(6, 2) + bigEndian(1, 2))
+        << PictureError::Unreadable << PictureError::Unreadable;
+    QTest::newRow("grid larger than its tiles cover")
+        << gridOfSize(400, 300) << PictureError::Unreadable << PictureError::Unreadable;
+    QTest::newRow("grid of more tiles than taken") << heifFile({.picture = quadrants(QSize(64 * 33, 64 * 32)),
+                                                                .tileSize = QSize(64, 64),
+                                                                .gridSize = QSize(64 * 33, 64 * 32),
+                                                                .oneCodedTile = true})
+                                                   << PictureError::TooLarge << PictureError::TooLarge;
+    QTest::newRow("overlay") << patched(grid, "grid", "iovl") << PictureError::Unreadable
+                             << PictureError::Unreadable;
+    QTest::newRow("primary picture missing")
+        << patched(single, QByteArray("pitm") + bigEndian(0, 4) + bigEndian(1, 2),
+                   QByteArray("pitm") + bigEndian(0, 4) + bigEndian(99, 2))
+        << PictureError::Unreadable << PictureError::Unreadable;
+    // The thumbnail made an auxiliary picture (such as an alpha plane) of the
+    // photo, claiming a huge size.
+    QImage small(32, 32, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    const QByteArray withThumbnail = heifFile({.picture = quadrants(QSize(64, 64)), .thumbnail = small});
+    QTest::newRow("auxiliary picture claiming 40000 × 30000")
+        << patched(patched(withThumbnail, "thmb", "auxl"), ispe(32, 32), ispe(40000, 30000))
+        << PictureError::TooLarge << PictureError::TooLarge;
+    QByteArray noise = single;
+    for (qsizetype i = noise.indexOf("mdat") + 4; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) >> 3);
+    QTest::newRow("coded pixels that are noise") << noise << PictureError::None << PictureError::Unreadable;
+}
+
+void TestPictureFile::damagedHeifFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(PictureError, probed);
+    QFETCH(PictureError, decoded);
+    const QString path = file(QStringLiteral("damaged.heic"), bytes);
+
+    PictureError error = PictureError::None;
+    QCOMPARE(bool(probePicture(path, PictureRoute::Loader, &error)), probed == PictureError::None);
+    QCOMPARE(error, probed);
+    for (const QSize bound : {QSize(), QSize(40, 40)}) {
+        error = PictureError::None;
+        QVERIFY(decodePicture(path, PictureRoute::Loader, bound, &error).isNull());
+        QCOMPARE(error, decoded);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/datetaken.h"
 
+#include "heiffixtures.h"
 #include "testhome.h"
 
 #include <QBuffer>
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void recordedTimeComesBack();
     void noDateGivesNothing_data();
     void noDateGivesNothing();
+    void phonePicturesGiveTheirDate_data();
+    void phonePicturesGiveTheirDate();
     void formatsInTheGeneralDateForm();
 
 private:
@@ -203,6 +206,58 @@ void TestDateTaken::noDateGivesNothing()
         writeMetadata(path, {{"Exif.Photo.DateTimeOriginal", original}});
     QVERIFY(!dateTaken(path));
     QVERIFY(!dateTaken(m_home.file(QStringLiteral("missing.jpg"))));
+}
+
+void TestDateTaken::phonePicturesGiveTheirDate_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("comment"); // empty: no date
+
+    using rumika::test::heifFile;
+    QImage picture(128, 64, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    const QString taken = QStringLiteral("2024:05:03 14:22:10");
+    const QString shown = QStringLiteral("2024/05/03 14:22:10");
+    // As a phone stores it: an EXIF item describing a grid that is kept in the
+    // meta box.
+    const QByteArray phone = heifFile({.picture = picture,
+                                       .tileSize = QSize(64, 64),
+                                       .gridSize = QSize(120, 60),
+                                       .turn = 6,
+                                       .exifOrientation = 6,
+                                       .dateTimeOriginal = taken});
+    QTest::newRow("HEIC grid from a phone") << phone << shown;
+    QTest::newRow("HEIC, one coded picture")
+        << heifFile({.picture = picture, .dateTimeOriginal = taken}) << shown;
+    QTest::newRow("AVIF") << heifFile({.picture = picture, .av1 = true, .dateTimeOriginal = taken}) << shown;
+    QTest::newRow("HEIC with an XMP date")
+        << heifFile({.picture = picture,
+                     .xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                            "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                            "xmp:CreateDate=\"2021-11-30T07:05:00+09:00\"/></rdf:RDF></x:xmpmeta>"})
+        << QStringLiteral("2021/11/30 7:05:00");
+    QTest::newRow("HEIC without EXIF") << heifFile({.picture = picture}) << QString();
+    QTest::newRow("HEIC with EXIF but no date")
+        << heifFile({.picture = picture, .exifOrientation = 6}) << QString();
+    // The EXIF item's bytes lie at the end of the file.
+    QTest::newRow("HEIC cut short") << phone.left(phone.size() - 20) << QString();
+    QTest::newRow("HEIC cut in its meta box") << phone.left(300) << QString();
+
+    const QString webp = m_home.file(QStringLiteral("dated.webp"));
+    QImageWriter(webp, "webp").write(picture);
+    writeMetadata(webp, {{"Exif.Photo.DateTimeOriginal", taken.toLatin1()}});
+    QTest::newRow("WebP") << rumika::test::readFile(webp) << shown;
+}
+
+void TestDateTaken::phonePicturesGiveTheirDate()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, comment);
+    const QString path = m_home.file(QStringLiteral("phone.heic"));
+    rumika::test::writeFile(path, bytes);
+    const std::optional<QDateTime> taken = dateTaken(path);
+    QCOMPARE(taken ? formatDateTime(*taken) : QString(), comment);
 }
 
 void TestDateTaken::formatsInTheGeneralDateForm()
