@@ -1,3 +1,4 @@
+#include "album/pictureloading.h"
 #include "album/albumstore.h"
 #include "album/workfiles.h"
 #include "app/slotframe.h"
@@ -106,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         QCOMPARE(readFile(f.dataFolder() + QStringLiteral("携帯.files/004")), phone.file);
         f.window().store().load();
-        f.window().store().waitForPictures();
+        f.window().store().loading().waitForPictures();
         checkUprightInSrgb(f.album().picture(4));
 
         // Exported as a JPEG of the whole picture, upright in its pixels, in
