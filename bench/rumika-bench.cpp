@@ -15,7 +15,9 @@
 //
 // With --heic the limits decode with libheif alone, as little as gives the
 // program's result: the embedded thumbnail where it covers the size asked,
-// else the whole picture with its tiles on every core. The opening's limit
+// else the whole picture with its tiles on every core, its planes put into
+// one picture once, each block of 2, 4 or 8 pixels a side averaged where the
+// size asked allows (the decode scale the program needs). The opening's limit
 // gives each file a second name, as the opening does, instead of a copy; the
 // export's encodes with the export's own JPEG encoder (quality 100, colours at
 // every pixel), the JPEG work the result needs.
@@ -302,14 +304,9 @@ QSize fittedSize(QSize bound, QSize natural)
     return QSize(std::max(1, qRound(fitted.width())), std::max(1, qRound(fitted.height())));
 }
 
-void releaseHeifImage(void *image)
-{
-    heif_image_release(static_cast<heif_image *>(image));
-}
-
 // libheif alone: the smallest embedded thumbnail that covers the size asked,
 // else the whole picture, its tiles decoded on every core; then scaled
-// smoothly to the fit, as QImageReader scales. The pixels stay libheif's.
+// smoothly to the fit, as QImageReader scales.
 QImage decodeHeifFitted(const QString &path, QSize bound)
 {
     HeifFile file(path);
@@ -341,16 +338,51 @@ QImage decodeHeifFitted(const QString &path, QSize bound)
     heif_context_set_max_decoding_threads(file.context, QThread::idealThreadCount());
     heif_image *decoded = nullptr;
     const heif_error error =
-        heif_decode_image(chosen, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+        heif_decode_image(chosen, &decoded, heif_colorspace_RGB, heif_chroma_444, nullptr);
     if (thumbnail)
         heif_image_handle_release(thumbnail);
     if (error.code != heif_error_Ok)
         return {};
-    int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    const QImage image(pixels, heif_image_get_width(decoded, heif_channel_interleaved),
-                       heif_image_get_height(decoded, heif_channel_interleaved), stride,
-                       QImage::Format_RGB888, releaseHeifImage, decoded);
+    // The planes into one picture in the format the program draws and encodes,
+    // once: whole, or with each 2 × 2, 4 × 4 or 8 × 8 block averaged where the
+    // picture stays at least the size asked, the decode scale it needs.
+    const QSize size(heif_image_get_width(decoded, heif_channel_R),
+                     heif_image_get_height(decoded, heif_channel_R));
+    int factor = 1;
+    while (factor < 8 && size.width() / (factor * 2) >= target.width()
+           && size.height() / (factor * 2) >= target.height())
+        factor *= 2;
+    const uint8_t *planes[3] = {};
+    int strides[3] = {};
+    const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    for (int c = 0; c < 3; ++c)
+        planes[c] = heif_image_get_plane_readonly(decoded, channels[c], &strides[c]);
+    QImage image((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor,
+                 QImage::Format_RGB32);
+    std::vector<quint32> sums(size_t(image.width()) * 3);
+    for (int oy = 0; oy < image.height(); ++oy) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(oy));
+        if (factor == 1) {
+            for (int x = 0; x < size.width(); ++x)
+                line[x] =
+                    qRgb(planes[0][qsizetype(oy) * strides[0] + x], planes[1][qsizetype(oy) * strides[1] + x],
+                         planes[2][qsizetype(oy) * strides[2] + x]);
+            continue;
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y1 = std::min((oy + 1) * factor, size.height());
+        for (int y = oy * factor; y < y1; ++y)
+            for (int c = 0; c < 3; ++c)
+                for (int x = 0; x < size.width(); ++x)
+                    sums[size_t(x / factor) * 3 + size_t(c)] += planes[c][qsizetype(y) * strides[c] + x];
+        for (int ox = 0; ox < image.width(); ++ox) {
+            const quint32 n =
+                quint32((std::min((ox + 1) * factor, size.width()) - ox * factor) * (y1 - oy * factor));
+            line[ox] = qRgb(int(sums[size_t(ox) * 3] / n), int(sums[size_t(ox) * 3 + 1] / n),
+                            int(sums[size_t(ox) * 3 + 2] / n));
+        }
+    }
+    heif_image_release(decoded);
     return image.size() == target ? image
                                   : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -306,11 +307,64 @@ struct ImageDeleter
     void operator()(heif_image *image) const { heif_image_release(image); }
 };
 
+// The planes of a decoded picture, red, green, blue and maybe alpha.
+struct Planes
+{
+    const uint8_t *data[4] = {};
+    int stride[4] = {};
+    int count = 3;
+};
+
+// The picture from its planes, interleaved once into the program's format.
+void interleave(const Planes &planes, QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const uint8_t *row[4] = {};
+        for (int c = 0; c < planes.count; ++c)
+            row[c] = planes.data[c] + qsizetype(y) * planes.stride[c];
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(row[0][x], row[1][x], row[2][x], row[3] ? row[3][x] : 255);
+    }
+}
+
+// The same at 1/factor of each side: each pixel the average of its block (of
+// the pixels inside the picture, at the right and bottom edges), as JPEG's
+// decoder scales by 1/2, 1/4 and 1/8.
+void interleaveReduced(const Planes &planes, QSize size, int factor, QImage &image)
+{
+    std::vector<quint32> sums(size_t(image.width()) * 4);
+    for (int oy = 0; oy < image.height(); ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y0 = oy * factor;
+        const int y1 = std::min(y0 + factor, size.height());
+        for (int y = y0; y < y1; ++y) {
+            for (int c = 0; c < planes.count; ++c) {
+                const uint8_t *row = planes.data[c] + qsizetype(y) * planes.stride[c];
+                for (int x = 0; x < size.width(); ++x)
+                    sums[size_t(x / factor) * 4 + size_t(c)] += row[x];
+            }
+        }
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(oy));
+        for (int ox = 0; ox < image.width(); ++ox) {
+            const quint32 count =
+                quint32((std::min((ox + 1) * factor, size.width()) - ox * factor) * (y1 - y0));
+            const quint32 *sum = &sums[size_t(ox) * 4];
+            const auto mean = [count](quint32 total) { return int((total + count / 2) / count); };
+            line[ox] =
+                qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), planes.count == 4 ? mean(sum[3]) : 255);
+        }
+    }
+}
+
 // Decodes one picture of the file, upright, 8 bits a channel. libheif gives
 // it in planes of red, green and blue (and alpha): a grid is put together in
-// that form, so nothing is converted inside libheif; the planes are then
-// interleaved once into the program's format.
-QImage decodeHandle(heif_image_handle *handle, const heif_image_handle *primary)
+// that form, so nothing is converted inside libheif. HEVC and AV1 decode only
+// whole; for a picture shown no more than half its size (`needed`, upright;
+// empty for the whole) the planes are reduced by 2, 4 or 8 as they are
+// interleaved, so printing a phone photo takes a quarter of its pixels in
+// the program's format, not all of them.
+QImage decodeHandle(heif_image_handle *handle, const heif_image_handle *primary, QSize needed)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options *)> options(
@@ -325,35 +379,34 @@ QImage decodeHandle(heif_image_handle *handle, const heif_image_handle *primary)
         || !raw)
         return {};
     const std::unique_ptr<heif_image, ImageDeleter> decoded(raw);
-    const int width = heif_image_get_width(raw, heif_channel_R);
-    const int height = heif_image_get_height(raw, heif_channel_R);
-    if (width <= 0 || height <= 0 || !decodesWhole(QSize(width, height)))
+    const QSize size(heif_image_get_width(raw, heif_channel_R), heif_image_get_height(raw, heif_channel_R));
+    if (size.isEmpty() || !decodesWhole(size))
         return {};
     const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
-    const uint8_t *planes[4] = {};
-    int strides[4] = {};
-    for (int c = 0; c < (alpha ? 4 : 3); ++c) {
-        planes[c] = heif_image_get_plane_readonly(raw, channels[c], &strides[c]);
-        if (!planes[c] || heif_image_get_bits_per_pixel(raw, channels[c]) != 8
-            || heif_image_get_width(raw, channels[c]) != width
-            || heif_image_get_height(raw, channels[c]) != height)
+    Planes planes;
+    planes.count = alpha ? 4 : 3;
+    for (int c = 0; c < planes.count; ++c) {
+        planes.data[c] = heif_image_get_plane_readonly(raw, channels[c], &planes.stride[c]);
+        if (!planes.data[c] || heif_image_get_bits_per_pixel(raw, channels[c]) != 8
+            || heif_image_get_width(raw, channels[c]) != size.width()
+            || heif_image_get_height(raw, channels[c]) != size.height())
             return {};
     }
-    QImage image(width, height,
+    int factor = 1;
+    while (factor < 8 && !needed.isEmpty() && size.width() / (factor * 2) >= needed.width()
+           && size.height() / (factor * 2) >= needed.height())
+        factor *= 2;
+    const QSize reduced((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor);
+    QImage image(reduced,
                  !alpha                                                 ? QImage::Format_RGB32
                      : heif_image_handle_is_premultiplied_alpha(handle) ? QImage::Format_ARGB32_Premultiplied
                                                                         : QImage::Format_ARGB32);
     if (image.isNull())
         return {};
-    for (int y = 0; y < height; ++y) {
-        const uint8_t *r = planes[0] + qsizetype(y) * strides[0];
-        const uint8_t *g = planes[1] + qsizetype(y) * strides[1];
-        const uint8_t *b = planes[2] + qsizetype(y) * strides[2];
-        const uint8_t *a = alpha ? planes[3] + qsizetype(y) * strides[3] : nullptr;
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = qRgba(r[x], g[x], b[x], a ? a[x] : 255);
-    }
+    if (factor == 1)
+        interleave(planes, image);
+    else
+        interleaveReduced(planes, size, factor, image);
     image.setColorSpace(declaredColourSpace(handle, raw, primary));
     return image;
 }
@@ -451,13 +504,13 @@ QImage decodeHeif(const QString &path, QSize needed, PictureError *error)
         QImage image;
         if (!needed.isEmpty()) {
             if (Handle thumbnail = thumbnailFor(*opened, needed))
-                image = decodeHandle(thumbnail.get(), opened->primary.get());
+                image = decodeHandle(thumbnail.get(), opened->primary.get(), needed);
         }
         if (image.isNull()) {
             // The tiles of a grid are decoded side by side on every core.
             heif_context_set_max_decoding_threads(opened->context.get(),
                                                   std::max(1, QThread::idealThreadCount()));
-            image = decodeHandle(opened->primary.get(), nullptr);
+            image = decodeHandle(opened->primary.get(), nullptr, needed);
         }
         if (image.isNull())
             fails(error, PictureError::Unreadable);

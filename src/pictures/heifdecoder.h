@@ -43,9 +43,11 @@ std::optional<HeifHeader> readHeifHeader(const QString &path, PictureError *erro
 // every core for a grid; otherwise a thumbnail the file embeds is decoded in
 // its place when it has the picture's proportions and is at least `needed`
 // (upright) on both sides, which costs a phone photo's slot a thousandth of
-// the work. The image is RGB32, or ARGB32 with transparency, in the colour
-// space the file declares: an ICC profile, else its colour description
-// ("nclx": primaries and transfer), else sRGB. Null on failure.
+// the work, and a picture decoded whole comes out reduced by 2, 4 or 8 where
+// it stays at least `needed` (the caller scales the rest). The image is RGB32,
+// or ARGB32 with transparency, in the colour space the file declares: an ICC
+// profile, else its colour description ("nclx": primaries and transfer), else
+// sRGB. Null on failure.
 QImage decodeHeif(const QString &path, QSize needed, PictureError *error = nullptr);
 
 } // namespace rumika

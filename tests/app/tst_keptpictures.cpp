@@ -35,7 +35,8 @@ QByteArray dropPicture(WindowFixture &f, int slot, QColor colour, const QString 
     return bytes;
 }
 
-// The start of an iPhone photo: an ISO media file of the brand "heic".
+// The start of an iPhone photo, an ISO media file of the brand "heic", and
+// nothing a decoder can use after it: a HEIC the program cannot show.
 QByteArray heicBytes()
 {
     return QByteArray("\0\0\0\x18"
@@ -82,7 +83,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("HEIC from an iPhone") << heicBytes() << QStringLiteral("HEIC");
+        QTest::newRow("HEIC from an iPhone, damaged") << heicBytes() << QStringLiteral("HEIC");
         const QString jpegPath = QDir::temp().filePath(QStringLiteral("kept-cut.jpg"));
         const QByteArray jpeg = writePicture(jpegPath, detailedImage(QSize(200, 150)), "jpg");
         QTest::newRow("JPEG cut short") << jpeg.left(jpeg.size() / 2) << QStringLiteral("JPEG");

@@ -368,6 +368,7 @@ private Q_SLOTS:
     void heifPicturesComeOutUpright();
     void heifThumbnailServesSmallSizes_data();
     void heifThumbnailServesSmallSizes();
+    void heifReducedDecodeKeepsItsEdges();
     void damagedHeifFilesAreRefused_data();
     void damagedHeifFilesAreRefused();
     void multiImageFilesGiveOnePicture_data();
@@ -1146,6 +1147,20 @@ void TestPictureFile::heifThumbnailServesSmallSizes()
         QVERIFY(near(image.pixelColor(image.width() / 4, image.height() / 4), Qt::green));
     else
         QVERIFY2(sameQuadrants(image, upright, &why), qPrintable(why));
+}
+
+void TestPictureFile::heifReducedDecodeKeepsItsEdges()
+{
+    // Decoded for 20 × 20, a picture of 196 × 132 is reduced by 8 as its
+    // planes are interleaved; the last column and row of blocks hold 4 pixels
+    // only and must be averaged over those, not come out darker.
+    QImage white(196, 132, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString path = file(QStringLiteral("white.heic"), rumika::test::heifFile({.picture = white}));
+    const QImage image = decodePicture(path, PictureRoute::Loader, QSize(20, 20));
+    QCOMPARE(image.size(), QSize(20, 13));
+    for (const QPoint at : {QPoint(19, 6), QPoint(10, 12), QPoint(19, 12), QPoint(0, 0)})
+        QVERIFY2(within(image.pixelColor(at), Qt::white, 3), qPrintable(image.pixelColor(at).name()));
 }
 
 void TestPictureFile::damagedHeifFilesAreRefused_data()
