@@ -115,9 +115,10 @@ private Q_SLOTS:
         f.prompts().answer(PromptAnswer::Ok); // the closing message
         whenModalShows(
             [](QWidget *dialog) {
-                dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("携帯"));
-                dialog->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("album"));
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CommandPrt0")),
+                dialog->findChild<QLineEdit *>(QStringLiteral("titleBox"))->setText(QStringLiteral("携帯"));
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameBox"))
+                    ->setText(QStringLiteral("album"));
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("acceptButton")),
                                   Qt::LeftButton);
             },
             [&] {
