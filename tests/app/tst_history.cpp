@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
 
 using namespace rumika;
 using namespace rumika::test;
@@ -166,7 +167,8 @@ private Q_SLOTS:
         const QByteArray red = dropPicture(f, 0, Qt::red);
         const QByteArray blue = dropPicture(f, 4, Qt::blue);
         f.album().setSlotTitle(0, QStringLiteral("赤"));
-        QVERIFY(drop(widget<SlotFrame>(f.window(), "slotFrame", 4), *SlotFrame::dragData(0)));
+        const std::unique_ptr<QMimeData> dragged(SlotFrame::dragData(0));
+        QVERIFY(drop(widget<SlotFrame>(f.window(), "slotFrame", 4), *dragged));
         QCOMPARE(shownColour(f, 4), QColor(Qt::red));
         QCOMPARE(f.album().slotTitle(4), QStringLiteral("赤"));
         f.prompts().answer(PromptAnswer::Yes);

@@ -174,6 +174,13 @@ private Q_SLOTS:
         env.remove(QStringLiteral("DISPLAY"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), compositorSocket());
+        // In a sanitized build the graphics drivers that Qt's Wayland platform
+        // loads keep a block to the end and are unloaded before the leak check
+        // runs, which then cannot name them for a suppression: leaks are looked
+        // for in the program's other runs (tst_termination), memory errors here too.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         QProcess program;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
