@@ -17,7 +17,8 @@
 // program's result: the embedded thumbnail where it covers the size asked,
 // else the whole picture with its tiles on every core, its planes put into
 // one picture once, each block of 2, 4 or 8 pixels a side averaged where the
-// size asked allows (the decode scale the program needs). The opening's limit
+// size asked allows (the decode scale the program needs), its colours
+// converted from its profile to sRGB, as the result is. The opening's limit
 // gives each file a second name, as the opening does, instead of a copy; the
 // export's encodes with the export's own JPEG encoder (quality 100, colours at
 // every pixel), the JPEG work the result needs.
@@ -339,8 +340,8 @@ QImage decodeHeifFitted(const QString &path, QSize bound)
     heif_image *decoded = nullptr;
     const heif_error error =
         heif_decode_image(chosen, &decoded, heif_colorspace_RGB, heif_chroma_444, nullptr);
-    if (thumbnail)
-        heif_image_handle_release(thumbnail);
+    const std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle *)> thumbnailOwned(
+        thumbnail, heif_image_handle_release);
     if (error.code != heif_error_Ok)
         return {};
     // The planes into one picture in the format the program draws and encodes,
@@ -383,6 +384,13 @@ QImage decodeHeifFitted(const QString &path, QSize bound)
         }
     }
     heif_image_release(decoded);
+    // The result is in sRGB: the colours of the picture's profile converted
+    // once, at the decode scale.
+    QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(chosen)), '\0');
+    if (!icc.isEmpty() && heif_image_handle_get_raw_color_profile(chosen, icc.data()).code == heif_error_Ok) {
+        image.setColorSpace(QColorSpace::fromIccProfile(icc));
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
     return image.size() == target ? image
                                   : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
