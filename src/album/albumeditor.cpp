@@ -45,6 +45,16 @@ SlotState capture(AlbumEditor &editor, int slot)
     return state;
 }
 
+// The same slot with its picture taken away; title and comment stay.
+SlotState withoutPicture(SlotState state)
+{
+    state.hasPicture = false;
+    state.unreadable = false;
+    state.image = QImage();
+    state.file = nullptr;
+    return state;
+}
+
 void apply(AlbumEditor &editor, int slot, const SlotState &state)
 {
     Album &album = editor.album();
@@ -326,11 +336,7 @@ ImportReport AlbumEditor::importPicture(int slot, const QString &path, ImportCom
         report.outcome = error == PictureError::TooLarge ? ImportReport::Outcome::TooLarge
                                                          : ImportReport::Outcome::Unreadable;
         if (before.hasPicture) {
-            SlotState after = before;
-            after.hasPicture = false;
-            after.unreadable = false;
-            after.image = QImage();
-            after.file = nullptr;
+            SlotState after = withoutPicture(before);
             endTyping();
             m_history.push(new SlotStep(*this, slot, std::move(before), std::move(after),
                                         QStringLiteral("写真の読み込み")));
@@ -367,11 +373,7 @@ void AlbumEditor::deletePicture(int slot)
     if (!m_album.hasPicture(slot))
         return;
     SlotState before = capture(*this, slot);
-    SlotState after = before;
-    after.hasPicture = false;
-    after.unreadable = false;
-    after.image = QImage();
-    after.file = nullptr;
+    SlotState after = withoutPicture(before);
     endTyping();
     m_history.push(
         new SlotStep(*this, slot, std::move(before), std::move(after), QStringLiteral("写真の削除")));

@@ -95,8 +95,10 @@ public:
     std::shared_ptr<KeptPicture> keep(int slot);
     // Makes `kept` the slot's work picture (none: nothing to do).
     bool putBack(int slot, const std::shared_ptr<KeptPicture> &kept);
-    // The slot's picture decoded again from its work picture, for a step that
-    // lost its pixels (taken while the album was still opening).
+    // The slot's picture decoded again from its work picture: for a step that
+    // lost its pixels (taken while the album was still opening), a restored
+    // recovery copy, a file another program rewrote. One that cannot be shown
+    // is marked so; a slot without a work picture is left as it is.
     void decodeAgain(int slot);
 
 private:

@@ -35,8 +35,6 @@
 #include "app/slotframe.h"
 #include "pictures/slotgeometry.h"
 #include "pictures/picturefile.h"
-#include "pictures/picturekind.h"
-#include "pictures/slotpictureloader.h"
 #include "platform/datetaken.h"
 #include "platform/prompts.h"
 #include "platform/terminationsignals.h"
@@ -48,7 +46,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -731,13 +728,8 @@ void MainWindow::reloadSlotPicture(int slot)
 {
     // Another program wrote a new picture into the file in place: it is the
     // slot's picture now, and already the stored one, so it is no edit.
-    const QString path = workPicturePath(m_folders.pictureFolder, slot);
     const bool edited = m_album.isEdited();
-    if (const std::optional<SlotPictureData> picture = loadSlotPicture(
-            path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader, devicePixelRatioF()))
-        m_album.setPicture(slot, picture->image, picture->naturalSize);
-    else
-        m_album.setUnreadablePicture(slot, pictureKindName(path));
+    m_editor->decodeAgain(slot);
     m_album.setEdited(edited);
 }
 

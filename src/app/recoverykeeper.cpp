@@ -3,9 +3,6 @@
 #include "album/albumeditor.h"
 #include "album/workfiles.h"
 #include "app/sessionprompts.h"
-#include "pictures/picturefile.h"
-#include "pictures/picturekind.h"
-#include "pictures/slotpictureloader.h"
 #include "platform/datetaken.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -13,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
@@ -121,16 +117,8 @@ void RecoveryKeeper::moveOwnCopyAside()
 void RecoveryKeeper::restore(const RecoveryCopy &copy)
 {
     restoreRecoveredTexts(copy, m_context.editor->album());
-    for (int slot : copy.pictures) {
-        const QString path = workPicturePath(m_context.pictureFolder, slot);
-        const std::optional<SlotPictureData> picture =
-            loadSlotPicture(path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader,
-                            m_context.editor->devicePixelRatio());
-        if (picture)
-            m_context.editor->album().setPicture(slot, picture->image, picture->naturalSize);
-        else if (QFileInfo::exists(path))
-            m_context.editor->album().setUnreadablePicture(slot, pictureKindName(path));
-    }
+    for (int slot : copy.pictures)
+        m_context.editor->decodeAgain(slot);
     m_context.editor->album().setEdited(true);
     m_context.editor->startNewHistory();
 }
