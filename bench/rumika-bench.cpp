@@ -33,7 +33,9 @@
 //                                                         at quality 100 on every core
 //   print                    the album delivered to the   decoding the thirty at 360 ppi of
 //                            test queue, else a PDF file  their printed size on every core
-//   startup                  the rumika program until its window is shown (absolute)
+//   startup                  the rumika program with     a bare Qt Widgets window started
+//                            the album until its window  the same way until it is shown
+//                            is shown
 //   memory                   peak resident size of a fresh process with the thirty loaded
 
 #include "recordinglauncher.h"
@@ -97,6 +99,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -421,8 +424,39 @@ QSize uprightSize(const QString &path)
 
 bool plainCopy(const QString &from, const QString &to)
 {
+    // The least a copy can do: the kernel moves the bytes, none pass through
+    // this process.
     QFile::remove(to);
-    return QFile::copy(from, to);
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 left = source.size(); left > 0;) {
+        const ssize_t moved =
+            ::copy_file_range(source.handle(), nullptr, target.handle(), nullptr, size_t(left), 0);
+        if (moved <= 0)
+            return false;
+        left -= moved;
+    }
+    return true;
+}
+
+// Work on each of the thirty photos on both cores, in milliseconds. For the
+// phone set whichever of two ways is quicker here: two photos at a time, or
+// one after the other with each photo's tiles decoded on both cores (libheif's
+// own threads, which the program uses). Both give the same pictures.
+double onBothCores(const std::function<void(int)> &work)
+{
+    std::vector<int> indices(PhotoCount);
+    std::iota(indices.begin(), indices.end(), 0);
+    const double side = timeMs([&] { QtConcurrent::blockingMap(indices, work); });
+    if (!heicPhotos)
+        return side;
+    const double inTurn = timeMs([&] {
+        for (int i : indices)
+            work(i);
+    });
+    return std::min(side, inTurn);
 }
 
 // A second name of the file, as an album's opening gives each stored picture
@@ -785,27 +819,26 @@ void Bench::exportAlbum()
         QDir(desktop + '/' + title).removeRecursively();
         m_bench->checkPrompts(QStringLiteral("export"));
 
-        limit.push_back(timeMs([&] {
-            QtConcurrent::blockingMap(files, [&](const QString &file) {
-                const QImage image = decodeFitted(file, QSize());
-                QByteArray bytes;
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                // The phone set's JPEG work is the export's own (quality 100,
-                // colours at every pixel); the camera set's, Qt's writer.
-                bool encoded = false;
-                if (heicPhotos) {
-                    encoded = writeJpeg(image, buffer);
-                } else {
-                    QImageWriter writer(&buffer, "jpeg");
-                    writer.setQuality(100);
-                    encoded = writer.write(image);
-                }
-                QFile target(scratch + '/' + QFileInfo(file).fileName() + QStringLiteral(".jpg"));
-                if (image.isNull() || !encoded || !target.open(QIODevice::WriteOnly)
-                    || target.write(bytes) != bytes.size())
-                    note(QStringLiteral("  ! export limit failed"));
-            });
+        limit.push_back(onBothCores([&](int s) {
+            const QString &file = files[s];
+            const QImage image = decodeFitted(file, QSize());
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            // The phone set's JPEG work is the export's own (quality 100,
+            // colours at every pixel); the camera set's, Qt's writer.
+            bool encoded = false;
+            if (heicPhotos) {
+                encoded = writeJpeg(image, buffer);
+            } else {
+                QImageWriter writer(&buffer, "jpeg");
+                writer.setQuality(100);
+                encoded = writer.write(image);
+            }
+            QFile target(scratch + '/' + QFileInfo(file).fileName() + QStringLiteral(".jpg"));
+            if (image.isNull() || !encoded || !target.open(QIODevice::WriteOnly)
+                || target.write(bytes) != bytes.size())
+                note(QStringLiteral("  ! export limit failed"));
         }));
     }
     const qint64 exportPeakKb = m_peakKb;
@@ -884,14 +917,9 @@ void Bench::printAlbum()
         QFile::remove(pdf);
 
         waitForIdleQueue();
-        std::vector<int> indices(PhotoCount);
-        for (int s = 0; s < PhotoCount; ++s)
-            indices[s] = s;
-        limitBoth.push_back(timeMs([&] {
-            QtConcurrent::blockingMap(indices, [&](int s) {
-                if (decodeFitted(files[s], bounds[s]).isNull())
-                    note(QStringLiteral("  ! print limit failed"));
-            });
+        limitBoth.push_back(onBothCores([&](int s) {
+            if (decodeFitted(files[s], bounds[s]).isNull())
+                note(QStringLiteral("  ! print limit failed"));
         }));
     }
     // The PDF file of one copy, for the size of the job.
@@ -924,8 +952,9 @@ void Bench::printAlbum()
              .arg(usage.ru_maxrss / 1024));
 }
 
-// The program started in a home of its own, offscreen, ending once its window shows.
-QProcessEnvironment startUpEnvironment(const QString &home)
+// A program started in a home of its own on `platform`, ending once its
+// window shows.
+QProcessEnvironment startUpEnvironment(const QString &home, const QString &platform)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
@@ -933,96 +962,109 @@ QProcessEnvironment startUpEnvironment(const QString &home)
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     env.remove(QStringLiteral("XDG_CACHE_HOME"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("RUMIKA_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
     return env;
 }
 
+// Milliseconds from starting `program` until it writes its first line, which
+// both the program and the bare window write once their window is shown and
+// painted; nothing when it writes none. Timed from here, the same way for both:
+// the dynamic loader's work counts.
+std::optional<double> shownAfter(const QString &program, const QStringList &arguments,
+                                 const QProcessEnvironment &env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    std::optional<double> shown;
+    while (process.waitForReadyRead(30000)) {
+        if (process.canReadLine()) {
+            shown = timer.nsecsElapsed() / 1e6;
+            break;
+        }
+    }
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    return shown;
+}
+
+// The album of the thirty photos, written straight into the data folder of a
+// fresh home, as a save leaves it.
+bool placeAlbum(const QString &home, const QString &photos, const QProcessEnvironment &env)
+{
+    // A first start makes the program's folders.
+    if (!shownAfter(QStringLiteral(RUMIKA_PROGRAM_FILE), {}, env))
+        return false;
+    QDirIterator folders(home, {QStringLiteral("deva_Data")}, QDir::Dirs | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    if (!folders.hasNext())
+        return false;
+    const QString dataFolder = folders.next();
+    const QString pictures = dataFolder + u'/' + AlbumName + QStringLiteral(".files");
+    QDir().mkpath(pictures);
+    for (int s = 0; s < PhotoCount; ++s) {
+        if (!QFile::copy(photoPath(photos, s + 1), pictures + u'/' + slotFileName(s)))
+            return false;
+    }
+    AlbumFileData data;
+    data.fontSize = QStringLiteral("8");
+    QFile text(dataFolder + u'/' + AlbumName);
+    return text.open(QIODevice::WriteOnly) && text.write(writeAlbumFile(data)) > 0;
+}
+
+// The program opening the thirty-photo album named on its command line (the
+// one-album mode) until its window is shown, beside a bare Qt Widgets window
+// (a program of its own that links Qt Widgets alone), taking turns, each in a
+// home of its own. On the offscreen platform always; on the X display as well
+// when one is set (DISPLAY), where both connect to a display server as on a
+// desktop. The album's pictures come behind the window: the figure is the
+// window's.
 void Bench::startUp()
 {
     const QString program = QStringLiteral(RUMIKA_PROGRAM_FILE);
-    std::vector<double> outside, inside, bare;
-    for (int i = 0; i < m_runs; ++i) {
+    const QString bare = QStringLiteral(RUMIKA_BARE_WINDOW_FILE);
+    QStringList platforms{QStringLiteral("offscreen")};
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        platforms.append(QStringLiteral("xcb"));
+    // Start-up figures scatter more than the others: more turns.
+    const int turns = std::max(m_runs, 15);
+    for (const QString &platform : platforms) {
         QTemporaryDir home;
-        const QProcessEnvironment env = startUpEnvironment(home.path());
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, {});
-        if (!process.waitForFinished(30000)) {
-            note(QStringLiteral("  ! start-up: the program did not end by itself"));
-            process.kill();
-            process.waitForFinished();
+        const QProcessEnvironment env = startUpEnvironment(home.path(), platform);
+        if (!placeAlbum(home.path(), m_photos, env)) {
+            note(QStringLiteral("  ! start-up (%1): the album could not be placed").arg(platform));
             continue;
         }
-        outside.push_back(timer.nsecsElapsed() / 1e6);
-        bool ok = false;
-        const double own = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble(&ok);
-        if (ok)
-            inside.push_back(own);
-
-        // The floor: this benchmark as a bare Qt program showing an empty window.
-        QProcess floor;
-        floor.setProcessEnvironment(env);
-        timer.restart();
-        floor.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")});
-        if (floor.waitForFinished(30000))
-            bare.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    // The same with a thirty-photo album named on the command line: the window
-    // is to come as soon, the pictures following in the background.
-    std::vector<double> withAlbum;
-    for (int i = 0; i < m_runs; ++i) {
-        QTemporaryDir home;
-        const QProcessEnvironment env = startUpEnvironment(home.path());
-        const auto run = [&](const QStringList &arguments) {
-            QProcess process;
-            process.setProcessEnvironment(env);
-            process.start(program, arguments);
-            process.waitForFinished(30000);
-            bool ok = false;
-            const double own = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble(&ok);
-            return ok ? own : -1.0;
-        };
-        run({}); // makes the program's folders
-        QString dataFolder;
-        QDirIterator folders(home.path(), {QStringLiteral("deva_Data")}, QDir::Dirs | QDir::Hidden,
-                             QDirIterator::Subdirectories);
-        if (folders.hasNext())
-            dataFolder = folders.next();
-        if (dataFolder.isEmpty()) {
-            note(QStringLiteral("  ! start-up with an album: no data folder"));
-            break;
+        std::vector<double> withAlbum, empty, floor;
+        for (int i = 0; i < turns; ++i) {
+            if (const auto shown = shownAfter(program, {AlbumName}, env))
+                withAlbum.push_back(*shown);
+            if (const auto shown = shownAfter(bare, {}, env))
+                floor.push_back(*shown);
+            // Without an album, from the menu entry.
+            if (const auto shown = shownAfter(program, {}, env))
+                empty.push_back(*shown);
         }
-        const QString pictures = dataFolder + u'/' + AlbumName + QStringLiteral(".files");
-        QDir().mkpath(pictures);
-        for (int s = 0; s < PhotoCount; ++s)
-            QFile::copy(photoPath(m_photos, s + 1), pictures + u'/' + slotFileName(s));
-        AlbumFileData data;
-        data.fontSize = QStringLiteral("8");
-        QFile text(dataFolder + u'/' + AlbumName);
-        if (text.open(QIODevice::WriteOnly))
-            text.write(writeAlbumFile(data));
-        text.close();
-        const double own = run({AlbumName});
-        if (own >= 0)
-            withAlbum.push_back(own);
+        if (withAlbum.empty() || floor.empty() || empty.empty()) {
+            note(QStringLiteral("  ! start-up (%1): a window was not shown").arg(platform));
+            continue;
+        }
+        const QString where = platform == QLatin1String("xcb") ? QStringLiteral("X display") : platform;
+        Row beside = timedRow(QStringLiteral("start-up with the album beside a bare window (%1)").arg(where),
+                              withAlbum, floor, 1.5, 0);
+        beside.memory.clear();
+        m_rows.append(beside);
+        const double started = median(empty);
+        m_rows.append({QStringLiteral("start-up to the shown window (%1)").arg(where), ms(started), QString(),
+                       QString(), QStringLiteral("< 500 ms"),
+                       started < 500 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
     }
-    if (!withAlbum.empty()) {
-        const double shown = median(withAlbum);
-        m_rows.append({QStringLiteral("start-up with a 30-photo album"), ms(shown), QString(), QString(),
-                       QStringLiteral("< 300 ms"),
-                       shown < 300 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
-    }
-
-    const double started = median(outside);
-    m_rows.append({QStringLiteral("start-up to the shown window"), ms(started), QString(), QString(),
-                   QStringLiteral("< 500 ms"),
-                   started < 500 ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
-    note(QStringLiteral(
-             "  start-up: %1 by the program's own count from process start; a bare Qt window takes %2")
-             .arg(inside.empty() ? QStringLiteral("?") : ms(median(inside)), ms(median(bare))));
 }
 
 // Undo and redo on the full album: a hundred pictures dropped one after the
@@ -1200,23 +1242,6 @@ int packHeic(const QString &source, const QString &target, int turn, const QStri
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? 0 : 1;
 }
 
-// The floor of the start-up figure: a bare window shown and painted.
-int bareWindowChild()
-{
-    QWidget window;
-    window.resize(1000, 800);
-    window.show();
-    QTimer shown;
-    QObject::connect(&shown, &QTimer::timeout, &window, [&] {
-        if (window.windowHandle() && window.windowHandle()->isExposed()) {
-            window.repaint();
-            QCoreApplication::quit();
-        }
-    });
-    shown.start(0);
-    return QApplication::exec();
-}
-
 } // namespace
 
 } // namespace rumika::bench
@@ -1228,8 +1253,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rumika"));
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.value(0) == QLatin1String("--bare-window"))
-        return rumika::bench::bareWindowChild();
 
     // Like the program itself.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -4,9 +4,10 @@
 # here: Qt's Japanese translation (its standard buttons), the Japanese font the
 # windows ask for, the Wayland platform of Qt, Qt's readers of WebP and TIFF
 # pictures (plugins, loaded by name), and for the input of Japanese the fcitx5
-# module of Qt (the ibus one comes with Qt itself). HEIC and AVIF come through
-# libheif, which the program links. The toolbar opens
-# folders, the manual and the home page through xdg-open.
+# module of Qt (the ibus one comes with Qt itself), and the two libraries the
+# program opens when it first needs them rather than at its start: libheif
+# (HEIC and AVIF pictures) and libcups (printing). The toolbar opens folders,
+# the manual and the home page through xdg-open.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rumika)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -28,7 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.example.jp/pelimo/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic, qt6-wayland, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-translations-l10n, fonts-ipafont-gothic, qt6-wayland, qt6-image-formats-plugins, libheif1 (>= 1.15), libcups2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -4,6 +4,7 @@
 RUN_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-translations-l10n libexiv2-dev libjpeg-dev libpng-dev libcups2-dev
+  libfontconfig-dev
   libheif-dev qt6-image-formats-plugins
   fonts-ipafont-gothic
   qt6-wayland fcitx5-frontend-qt6 librsvg2-bin

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace rumika {
 
 // One slot's picture decoded in the background, with the file it came from.
@@ -60,11 +62,28 @@ void PictureLoading::start(const QString &albumName, const QString &albumFilesFo
     for (int s : slotNumbers)
         if (!order.contains(s))
             order.append(s);
+    if (m_held) {
+        m_heldStart = HeldStart{order, albumName, albumFilesFolder};
+        return;
+    }
     decodeInBackground(order, albumName, albumFilesFolder);
+}
+
+void PictureLoading::hold()
+{
+    m_held = true;
+}
+
+void PictureLoading::release()
+{
+    m_held = false;
+    if (std::optional<HeldStart> start = std::exchange(m_heldStart, std::nullopt))
+        decodeInBackground(start->slotNumbers, start->albumName, start->albumFilesFolder);
 }
 
 void PictureLoading::stop()
 {
+    m_heldStart.reset();
     m_decoding.reset();
     m_copiesBehind.clear();
     m_failedSlots.clear();
@@ -73,12 +92,15 @@ void PictureLoading::stop()
 
 void PictureLoading::waitForCopies()
 {
+    release();
     if (copyingPictures())
         waitForPictures();
 }
 
 void PictureLoading::waitForPictures(Wait wait)
 {
+    // Whoever waits for the pictures wants them now.
+    release();
     // A loop of its own that sleeps until something happens: processEvents
     // with a time limit never waits for events and would keep a core busy,
     // taking it from the decoding it waits for.

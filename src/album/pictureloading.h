@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rumika {
 
@@ -41,13 +42,19 @@ public:
     void start(const QString &albumName, const QString &albumFilesFolder, const QList<int> &slotNumbers,
                const QSet<int> &copiesBehind);
     void stop();
+    // While held, a start only takes note, and its decoding begins at the
+    // release (or at a wait below, whoever waits wanting the pictures now).
+    // The program's start holds it until the window has been painted, so
+    // that the decoding does not take the cores from the first paint.
+    void hold();
+    void release();
 
     // Whether pictures are still being decoded; whether work pictures are still
     // being copied (what reads or moves work pictures waits for them first);
     // whether thumbnails are still being written to the desktop's cache (that
     // waits until every picture is in, and a new start lets it finish).
-    bool decodingPictures() const { return m_decoding != nullptr; }
-    bool copyingPictures() const { return m_decoding != nullptr && !m_copiesBehind.isEmpty(); }
+    bool decodingPictures() const { return m_decoding != nullptr || m_heldStart.has_value(); }
+    bool copyingPictures() const { return decodingPictures() && !m_copiesBehind.isEmpty(); }
     bool writingThumbnails() const { return m_writingThumbnails != nullptr; }
 
     // Waits, with the windows painted, until the pictures are in, and the
@@ -63,6 +70,12 @@ public:
 
 private:
     struct DecodedSlot;
+    struct HeldStart
+    {
+        QList<int> slotNumbers;
+        QString albumName;
+        QString albumFilesFolder;
+    };
     struct ThumbnailToWrite;
     void decodeInBackground(const QList<int> &slotNumbers, const QString &name, const QString &folder);
     void decodeWaitingSlots();
@@ -74,6 +87,8 @@ private:
     std::unique_ptr<BatchRunner<bool>> m_writingThumbnails;
     QList<int> m_failedSlots;
     QSet<int> m_copiesBehind; // slots whose work picture is copied behind
+    bool m_held = false;
+    std::optional<HeldStart> m_heldStart;
     // Lets a call queued by the decoding notice that the object is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

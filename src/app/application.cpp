@@ -1,14 +1,18 @@
 #include "app/application.h"
 
 #include "app/appicon.h"
+#include "app/emptyslotpicture.h"
 #include "app/mainwindow.h"
 #include "app/textscale.h"
+#include "app/toolbuttons.h"
 #include "platform/launcher.h"
 #include "platform/prompts.h"
 #include "platform/terminationsignals.h"
 #include "platform/translation.h"
+#include "platform/warmup.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QStyleFactory>
 #include <QTimer>
@@ -61,7 +65,11 @@ long long millisecondsSinceProcessStart()
 
 int runApplication(int argc, char *argv[])
 {
+    // The fonts and the window's pictures are made ready beside the
+    // connection to the display.
+    WarmUp warmUp;
     QApplication app(argc, argv);
+    const auto warmedUp = qScopeGuard([&warmUp] { warmUp.finish(); });
     // SIGTERM / SIGHUP are caught from the very start: one that comes while the
     // window is still being built waits and then runs the exit like the others.
     TerminationSignals termination;
@@ -69,13 +77,18 @@ int runApplication(int argc, char *argv[])
     // The windows carry the menu entry's id: a Wayland desktop finds their name
     // and icon by it (as the application id), so do X11 desktops that read it.
     QGuiApplication::setDesktopFileName(QStringLiteral(RUMIKA_DESKTOP_ID));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installJapanese(app);
-    QApplication::setWindowIcon(applicationIcon());
     // The design's typeface at the desktop's text size, never below the
     // design's: a desktop set to larger text makes every plain text larger.
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPointSizeF(std::max(DesignTextPoints, QApplication::font().pointSizeF()));
+    const qreal pixelRatio = app.devicePixelRatio();
+    warmUp.applicationReady(font, [pixelRatio] {
+        emptySlotPicture(pixelRatio);
+        drawCommandPictures();
+    });
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(applicationIcon());
     QApplication::setFont(font);
 
     QtPrompts prompts;
@@ -90,6 +103,7 @@ int runApplication(int argc, char *argv[])
     // end. The window follows them from its first question on.
     environment.termination = &termination;
 
+    warmUp.waitForConfiguration();
     MainWindow window(environment);
     prompts.setParent(&window);
     if (window.ended())
@@ -103,14 +117,14 @@ int runApplication(int argc, char *argv[])
 
     // For the start-up benchmark: RUMIKA_EXIT_WHEN_SHOWN=1 ends the program as
     // soon as its window is on screen and painted, after printing how long that
-    // took since the process started.
+    // took since the process started. A window is painted as it is exposed, in
+    // the same turn of the event loop.
     if (qEnvironmentVariableIsSet("RUMIKA_EXIT_WHEN_SHOWN")) {
         auto *shown = new QTimer(&window);
         QObject::connect(shown, &QTimer::timeout, &window, [&window, shown] {
             if (!window.windowHandle() || !window.windowHandle()->isExposed())
                 return;
             shown->stop();
-            window.repaint();
             std::printf("%lld\n", millisecondsSinceProcessStart());
             std::fflush(stdout);
             QCoreApplication::quit();

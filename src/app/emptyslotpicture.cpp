@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPainter>
 #include <cmath>
+#include <mutex>
 
 namespace rumika {
 
@@ -37,8 +38,12 @@ QImage drawEmptySlotPicture(qreal dpr)
 
 QImage emptySlotPicture(qreal devicePixelRatio)
 {
-    // One picture per ratio: every empty slot of a screen shares it.
+    // One picture per ratio: every empty slot of a screen shares it. The
+    // start draws it on a second thread; the window's thread waits for that
+    // drawing rather than drawing it again.
+    static std::mutex mutex;
     static QHash<int, QImage> drawn;
+    const std::lock_guard lock(mutex);
     const int key = qRound(devicePixelRatio * 100);
     auto found = drawn.find(key);
     if (found == drawn.end())

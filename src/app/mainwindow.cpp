@@ -74,6 +74,11 @@ constexpr long long MaxCopies = 999;
 // The page view starts 96 pixels from the top, under the banner and the band.
 constexpr int PageViewTop = 96;
 
+// An album opened at the start has its pictures decoded after the window's
+// first paint; a window not shown by then (one built by a test) gets them
+// after this long all the same.
+constexpr int UnshownWindowLoadingMs = 500;
+
 // The font families by the names a user knows, each once: Qt lists a family that
 // several foundries make as "C059 [urw]", "C059 [UKWN]", and a font name with a
 // foundry in brackets is not what an album file holds.
@@ -164,6 +169,16 @@ MainWindow::MainWindow(const Environment &environment, QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        // After the whole first paint, children and all: a turn of the loop.
+        QTimer::singleShot(0, this, [this] { m_loading->release(); });
+    }
+}
+
 void MainWindow::startUp()
 {
     QString folderError;
@@ -210,6 +225,10 @@ void MainWindow::startUp()
     setupAlbumPanel();
     fillFontLists();
     m_currentPage = 0;
+    // The pictures of an album opened now are decoded once the window has
+    // been painted (see paintEvent): until then the cores are the window's.
+    m_loading->hold();
+    QTimer::singleShot(UnshownWindowLoadingMs, this, [this] { m_loading->release(); });
 
     if (fixedAlbumMode()) {
         const QString name = m_environment.albumNameArgument;
@@ -874,6 +893,11 @@ void MainWindow::applyAlbumFont()
         if (i >= 0)
             m_fontSizeList->setCurrentIndex(i);
     }
+    // Each setting reaches the seventy boxes once: the start sets the size,
+    // the name and the album's own, most of them the same.
+    if (m_appliedAlbumFont == std::make_pair(name, size))
+        return;
+    m_appliedAlbumFont = {name, size};
     // A font this computer lacks shows as the page titles' font does, rather
     // than as whatever Latin font fontconfig would offer in its place.
     QFont titleFont;

@@ -110,6 +110,7 @@ public:
     bool ended() const { return m_ended; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Tab and Shift+Tab in reading order over all pages (see setupKeyboard).
@@ -174,6 +175,9 @@ private:
     SessionPrompts m_prompts;
     bool m_ended = false;
     bool m_startingUp = true;
+    bool m_painted = false;
+    // The album font the slot titles and comments have: name and size.
+    std::optional<std::pair<QString, int>> m_appliedAlbumFont;
     // The copy of unsaved edits that outlives an end that is not ordinary.
     RecoveryKeeper *m_recovery = nullptr;
     Folders m_folders;

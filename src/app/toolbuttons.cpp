@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <map>
+#include <mutex>
+
 namespace rumika {
 
 QString commandButtonName(Command command)
@@ -241,20 +244,67 @@ const char *themeName(Command command)
     return "";
 }
 
+// The pictures of every command at both sizes, drawn once; any thread may
+// draw them (into QImages), the icons are made on the window's.
+struct CommandPictures
+{
+    std::mutex mutex;
+    std::map<std::pair<Command, int>, QImage> drawn;
+};
+
+CommandPictures &commandPictures()
+{
+    static CommandPictures pictures;
+    return pictures;
+}
+
+constexpr int IconSizes[] = {48, 96};
+
+QImage drawCommandPicture(Command command, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(size / 48.0, size / 48.0);
+    drawPicture(painter, command);
+    painter.end();
+    return image;
+}
+
+// The command's picture at `size`: drawn now, unless drawn before.
+QImage commandPicture(Command command, int size)
+{
+    CommandPictures &pictures = commandPictures();
+    const std::lock_guard lock(pictures.mutex);
+    QImage &image = pictures.drawn[{command, size}];
+    if (image.isNull())
+        image = drawCommandPicture(command, size);
+    return image;
+}
+
 } // namespace
+
+void drawCommandPictures()
+{
+    for (Command command : {Command::New, Command::Open, Command::Save, Command::Print, Command::Pictures,
+                            Command::Html, Command::HomePage, Command::Manual, Command::ClosePanel}) {
+        for (int size : IconSizes)
+            commandPicture(command, size);
+    }
+}
 
 QIcon commandIcon(Command command)
 {
     QIcon icon;
-    for (int size : {48, 96}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.scale(size / 48.0, size / 48.0);
-        drawPicture(painter, command);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int size : IconSizes)
+        icon.addPixmap(QPixmap::fromImage(commandPicture(command, size)));
+    // Only a theme the desktop names is asked. hicolor, the theme every
+    // desktop falls back to, holds applications' icons and none of these:
+    // looking through it for them and their shorter names would cost the
+    // start milliseconds and find nothing.
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor"))
+        return icon;
     return QIcon::fromTheme(QString::fromLatin1(themeName(command)), icon);
 }
 

@@ -69,5 +69,8 @@ protected:
 // The toolbar's pictures, drawn here so they read well at their size on any
 // desktop; the desktop's icon theme is asked first.
 QIcon commandIcon(Command command);
+// Draws the pictures of every command ahead, for commandIcon to take; any
+// thread may call it (the start does it beside the window's building).
+void drawCommandPictures();
 
 } // namespace rumika

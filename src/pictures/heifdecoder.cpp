@@ -1,6 +1,7 @@
 #include "pictures/heifdecoder.h"
 
 #include "platform/heifcontainer.h"
+#include "platform/lazylibrary.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -19,17 +20,71 @@ namespace rumika {
 
 namespace {
 
+// libheif is opened with the first HEIF picture: it and its decoders (HEVC,
+// AV1) and encoders cost the program's start nothing when no album holds one.
+#define RUMIKA_HEIF_FUNCTIONS(F)                                                                             \
+    F(heif_context_alloc)                                                                                    \
+    F(heif_context_free)                                                                                     \
+    F(heif_context_get_primary_image_handle)                                                                 \
+    F(heif_context_read_from_file)                                                                           \
+    F(heif_context_set_max_decoding_threads)                                                                 \
+    F(heif_context_set_maximum_image_size_limit)                                                             \
+    F(heif_decode_image)                                                                                     \
+    F(heif_decoding_options_alloc)                                                                           \
+    F(heif_decoding_options_free)                                                                            \
+    F(heif_image_get_bits_per_pixel)                                                                         \
+    F(heif_image_get_height)                                                                                 \
+    F(heif_image_get_nclx_color_profile)                                                                     \
+    F(heif_image_get_plane_readonly)                                                                         \
+    F(heif_image_get_width)                                                                                  \
+    F(heif_image_handle_get_height)                                                                          \
+    F(heif_image_handle_get_list_of_thumbnail_IDs)                                                           \
+    F(heif_image_handle_get_nclx_color_profile)                                                              \
+    F(heif_image_handle_get_number_of_thumbnails)                                                            \
+    F(heif_image_handle_get_raw_color_profile)                                                               \
+    F(heif_image_handle_get_raw_color_profile_size)                                                          \
+    F(heif_image_handle_get_thumbnail)                                                                       \
+    F(heif_image_handle_get_width)                                                                           \
+    F(heif_image_handle_has_alpha_channel)                                                                   \
+    F(heif_image_handle_is_premultiplied_alpha)                                                              \
+    F(heif_image_handle_release)                                                                             \
+    F(heif_image_release)                                                                                    \
+    F(heif_init)                                                                                             \
+    F(heif_nclx_color_profile_free)
+
+struct Libheif
+{
+#define RUMIKA_HEIF_POINTER(name) decltype(&::name) name = nullptr;
+    RUMIKA_HEIF_FUNCTIONS(RUMIKA_HEIF_POINTER)
+#undef RUMIKA_HEIF_POINTER
+};
+
+// Filled once openLibheif has said yes.
+Libheif libheif;
+
+// Opens libheif once and readies its plugins; false when it cannot be opened.
+bool openLibheif()
+{
+    static LazyLibrary library("libheif.so.1");
+    return library.load([](const LazyLibrary &opened) {
+#define RUMIKA_HEIF_RESOLVE(name) opened.resolve(libheif.name, #name) &&
+        const bool all = RUMIKA_HEIF_FUNCTIONS(RUMIKA_HEIF_RESOLVE) true;
+#undef RUMIKA_HEIF_RESOLVE
+        return all && libheif.heif_init(nullptr).code == heif_error_Ok;
+    });
+}
+
 struct ContextDeleter
 {
-    void operator()(heif_context *context) const { heif_context_free(context); }
+    void operator()(heif_context *context) const { libheif.heif_context_free(context); }
 };
 struct HandleDeleter
 {
-    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image_handle *handle) const { libheif.heif_image_handle_release(handle); }
 };
 struct NclxDeleter
 {
-    void operator()(heif_color_profile_nclx *nclx) const { heif_nclx_color_profile_free(nclx); }
+    void operator()(heif_color_profile_nclx *nclx) const { libheif.heif_nclx_color_profile_free(nclx); }
 };
 using Context = std::unique_ptr<heif_context, ContextDeleter>;
 using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
@@ -150,12 +205,6 @@ QByteArray formatOf(const HeifContainer &container, const HeifItem &item)
     return coded->type == "av01" ? QByteArrayLiteral("avif") : QByteArrayLiteral("heic");
 }
 
-void initialiseLibheif()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
-}
-
 // The file read by libheif, after the structure has been checked, and its
 // primary picture's handle.
 struct OpenedHeif
@@ -184,20 +233,25 @@ std::optional<OpenedHeif> openHeif(const QString &path, PictureError *error)
     if (!checkStructure(file, *container, *primary, error))
         return std::nullopt;
 
-    initialiseLibheif();
-    OpenedHeif opened{std::move(*container), Context(heif_context_alloc()), nullptr, {}};
+    if (!openLibheif())
+        return fail(PictureError::Unreadable);
+    OpenedHeif opened{std::move(*container), Context(libheif.heif_context_alloc()), nullptr, {}};
     if (!opened.context)
         return fail(PictureError::Unreadable);
     // libheif's own guard, the program's limit: no side beyond maxPictureSide.
-    heif_context_set_maximum_image_size_limit(opened.context.get(), maxPictureSide + 1);
-    if (heif_context_read_from_file(opened.context.get(), QFile::encodeName(path).constData(), nullptr).code
+    libheif.heif_context_set_maximum_image_size_limit(opened.context.get(), maxPictureSide + 1);
+    if (libheif
+            .heif_context_read_from_file(opened.context.get(), QFile::encodeName(path).constData(), nullptr)
+            .code
         != heif_error_Ok)
         return fail(PictureError::Unreadable);
     heif_image_handle *handle = nullptr;
-    if (heif_context_get_primary_image_handle(opened.context.get(), &handle).code != heif_error_Ok || !handle)
+    if (libheif.heif_context_get_primary_image_handle(opened.context.get(), &handle).code != heif_error_Ok
+        || !handle)
         return fail(PictureError::Unreadable);
     opened.primary.reset(handle);
-    const QSize size(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    const QSize size(libheif.heif_image_handle_get_width(handle),
+                     libheif.heif_image_handle_get_height(handle));
     if (size.isEmpty())
         return fail(PictureError::Unreadable);
     if (!decodesWhole(size))
@@ -276,10 +330,10 @@ QColorSpace colourSpaceOf(const heif_color_profile_nclx &nclx)
 QColorSpace declaredColourSpace(const heif_image_handle *handle, const heif_image *image,
                                 const heif_image_handle *fallback)
 {
-    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    const size_t iccSize = libheif.heif_image_handle_get_raw_color_profile_size(handle);
     if (iccSize > 0 && iccSize < 16 * 1024 * 1024) {
         QByteArray icc(qsizetype(iccSize), '\0');
-        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok) {
+        if (libheif.heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok) {
             if (const QColorSpace space = QColorSpace::fromIccProfile(icc); space.isValid())
                 return space;
         }
@@ -291,8 +345,8 @@ QColorSpace declaredColourSpace(const heif_image_handle *handle, const heif_imag
         if (ofImage && !image)
             break;
         heif_color_profile_nclx *nclx = nullptr;
-        const heif_error read = ofImage ? heif_image_get_nclx_color_profile(image, &nclx)
-                                        : heif_image_handle_get_nclx_color_profile(handle, &nclx);
+        const heif_error read = ofImage ? libheif.heif_image_get_nclx_color_profile(image, &nclx)
+                                        : libheif.heif_image_handle_get_nclx_color_profile(handle, &nclx);
         const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> owned(nclx);
         if (read.code == heif_error_Ok && nclx)
             return colourSpaceOf(*nclx);
@@ -304,7 +358,7 @@ QColorSpace declaredColourSpace(const heif_image_handle *handle, const heif_imag
 
 struct ImageDeleter
 {
-    void operator()(heif_image *image) const { heif_image_release(image); }
+    void operator()(heif_image *image) const { libheif.heif_image_release(image); }
 };
 
 // The planes of a decoded picture, red, green, blue and maybe alpha.
@@ -366,30 +420,31 @@ void interleaveReduced(const Planes &planes, QSize size, int factor, QImage &ima
 // the program's format, not all of them.
 QImage decodeHandle(heif_image_handle *handle, const heif_image_handle *primary, QSize needed)
 {
-    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    const bool alpha = libheif.heif_image_handle_has_alpha_channel(handle);
     std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options *)> options(
-        heif_decoding_options_alloc(), heif_decoding_options_free);
+        libheif.heif_decoding_options_alloc(), libheif.heif_decoding_options_free);
     if (!options)
         return {};
     // Pictures of 10 or 12 bits come out at 8, as the screen and JPEG take them.
     options->convert_hdr_to_8bit = 1;
     heif_image *raw = nullptr;
-    if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_444, options.get()).code
+    if (libheif.heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_444, options.get()).code
             != heif_error_Ok
         || !raw)
         return {};
     const std::unique_ptr<heif_image, ImageDeleter> decoded(raw);
-    const QSize size(heif_image_get_width(raw, heif_channel_R), heif_image_get_height(raw, heif_channel_R));
+    const QSize size(libheif.heif_image_get_width(raw, heif_channel_R),
+                     libheif.heif_image_get_height(raw, heif_channel_R));
     if (size.isEmpty() || !decodesWhole(size))
         return {};
     const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
     Planes planes;
     planes.count = alpha ? 4 : 3;
     for (int c = 0; c < planes.count; ++c) {
-        planes.data[c] = heif_image_get_plane_readonly(raw, channels[c], &planes.stride[c]);
-        if (!planes.data[c] || heif_image_get_bits_per_pixel(raw, channels[c]) != 8
-            || heif_image_get_width(raw, channels[c]) != size.width()
-            || heif_image_get_height(raw, channels[c]) != size.height())
+        planes.data[c] = libheif.heif_image_get_plane_readonly(raw, channels[c], &planes.stride[c]);
+        if (!planes.data[c] || libheif.heif_image_get_bits_per_pixel(raw, channels[c]) != 8
+            || libheif.heif_image_get_width(raw, channels[c]) != size.width()
+            || libheif.heif_image_get_height(raw, channels[c]) != size.height())
             return {};
     }
     int factor = 1;
@@ -398,9 +453,10 @@ QImage decodeHandle(heif_image_handle *handle, const heif_image_handle *primary,
         factor *= 2;
     const QSize reduced((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor);
     QImage image(reduced,
-                 !alpha                                                 ? QImage::Format_RGB32
-                     : heif_image_handle_is_premultiplied_alpha(handle) ? QImage::Format_ARGB32_Premultiplied
-                                                                        : QImage::Format_ARGB32);
+                 !alpha ? QImage::Format_RGB32
+                     : libheif.heif_image_handle_is_premultiplied_alpha(handle)
+                     ? QImage::Format_ARGB32_Premultiplied
+                     : QImage::Format_ARGB32);
     if (image.isNull())
         return {};
     if (factor == 1)
@@ -416,28 +472,30 @@ QImage decodeHandle(heif_image_handle *handle, const heif_image_handle *primary,
 Handle thumbnailFor(const OpenedHeif &opened, QSize needed)
 {
     const heif_image_handle *primary = opened.primary.get();
-    const QSize natural(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
-    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    const QSize natural(libheif.heif_image_handle_get_width(primary),
+                        libheif.heif_image_handle_get_height(primary));
+    const int count = libheif.heif_image_handle_get_number_of_thumbnails(primary);
     if (count <= 0 || count > 64)
         return nullptr;
     std::vector<heif_item_id> ids(static_cast<size_t>(count));
-    heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    libheif.heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
     Handle best;
     for (heif_item_id id : ids) {
         const HeifItem *item = opened.container.item(id);
         if (!item || !checkCoded(opened.container, *item, nullptr))
             continue;
         heif_image_handle *handle = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, id, &handle).code != heif_error_Ok || !handle)
+        if (libheif.heif_image_handle_get_thumbnail(primary, id, &handle).code != heif_error_Ok || !handle)
             continue;
         Handle thumbnail(handle);
-        const QSize size(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+        const QSize size(libheif.heif_image_handle_get_width(handle),
+                         libheif.heif_image_handle_get_height(handle));
         const bool covers = size.width() >= needed.width() && size.height() >= needed.height();
         const double expectedWidth = double(natural.width()) * size.height() / natural.height();
         const bool proportional = std::abs(expectedWidth - size.width()) <= 1.0;
         if (!covers || !proportional || !decodesWhole(size))
             continue;
-        if (!best || size.width() < heif_image_handle_get_width(best.get()))
+        if (!best || size.width() < libheif.heif_image_handle_get_width(best.get()))
             best = std::move(thumbnail);
     }
     return best;
@@ -485,8 +543,9 @@ std::optional<HeifHeader> readHeifHeader(const QString &path, PictureError *erro
         if (!opened)
             return std::nullopt;
         const heif_image_handle *handle = opened->primary.get();
-        return HeifHeader{QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)),
-                          opened->format};
+        return HeifHeader{
+            QSize(libheif.heif_image_handle_get_width(handle), libheif.heif_image_handle_get_height(handle)),
+            opened->format};
     } catch (...) {
         // libheif's C interface lets an allocation failure through on a
         // damaged length.
@@ -508,8 +567,8 @@ QImage decodeHeif(const QString &path, QSize needed, PictureError *error)
         }
         if (image.isNull()) {
             // The tiles of a grid are decoded side by side on every core.
-            heif_context_set_max_decoding_threads(opened->context.get(),
-                                                  std::max(1, QThread::idealThreadCount()));
+            libheif.heif_context_set_max_decoding_threads(opened->context.get(),
+                                                          std::max(1, QThread::idealThreadCount()));
             image = decodeHandle(opened->primary.get(), nullptr, needed);
         }
         if (image.isNull())

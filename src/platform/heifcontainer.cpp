@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QHash>
 
-#include <functional>
-
 namespace rumika {
 
 namespace {
@@ -39,14 +37,16 @@ public:
     quint32 u8() { return quint32(number(1)); }
     quint32 u16() { return quint32(number(2)); }
     quint32 u32() { return quint32(number(4)); }
-    QByteArray fourcc()
+    // Four letters, as a view into the span: a walk over a thousand boxes
+    // allocates nothing for their types.
+    QByteArrayView fourcc()
     {
         if (m_at + 4 > m_bytes.size()) {
             m_failed = true;
             m_at = m_bytes.size();
             return {};
         }
-        const QByteArray code = m_bytes.sliced(m_at, 4).toByteArray();
+        const QByteArrayView code = m_bytes.sliced(m_at, 4);
         m_at += 4;
         return code;
     }
@@ -73,8 +73,7 @@ private:
 // every box that `span` holds, in order. False when a box overruns the span
 // or its header makes no sense; `visit` returning false stops the walk with
 // false as well.
-bool forEachBox(QByteArrayView span,
-                const std::function<bool(const QByteArray &type, QByteArrayView body, qsizetype at)> &visit)
+template <typename Visit> bool forEachBox(QByteArrayView span, const Visit &visit)
 {
     qsizetype at = 0;
     while (at < span.size()) {
@@ -82,7 +81,7 @@ bool forEachBox(QByteArrayView span,
             return false;
         ByteReader header(span.sliced(at));
         quint64 size = header.u32();
-        const QByteArray type = header.fourcc();
+        const QByteArrayView type = header.fourcc();
         qsizetype headerSize = 8;
         if (size == 1) {
             size = header.number(8);
@@ -118,7 +117,7 @@ bool readItemInfos(QByteArrayView body, QList<HeifItem> &items)
     if (reader.failed())
         return false;
     return forEachBox(body.sliced(body.size() - reader.left()),
-                      [&](const QByteArray &type, QByteArrayView entry, qsizetype) {
+                      [&](QByteArrayView type, QByteArrayView entry, qsizetype) {
                           if (type != "infe")
                               return true;
                           ByteReader infe(entry);
@@ -130,7 +129,7 @@ bool readItemInfos(QByteArrayView body, QList<HeifItem> &items)
                           HeifItem item;
                           item.id = infeVersion == 2 ? infe.u16() : infe.u32();
                           infe.u16(); // protection index
-                          item.type = infe.fourcc();
+                          item.type = infe.fourcc().toByteArray();
                           infe.string(); // name
                           if (item.type == "mime")
                               item.contentType = infe.string();
@@ -197,7 +196,7 @@ bool readReferences(QByteArrayView body, QList<HeifItem> &items, const QHash<qui
     if (reader.failed())
         return false;
     const int idSize = version == 0 ? 2 : 4;
-    return forEachBox(body.sliced(4), [&](const QByteArray &type, QByteArrayView reference, qsizetype) {
+    return forEachBox(body.sliced(4), [&](QByteArrayView type, QByteArrayView reference, qsizetype) {
         ByteReader refs(reference);
         const quint32 from = quint32(refs.number(idSize));
         const quint32 count = refs.u16();
@@ -226,12 +225,12 @@ bool readReferences(QByteArrayView body, QList<HeifItem> &items, const QHash<qui
 // to the items the "ipma" box associates them with.
 bool readProperties(QByteArrayView body, QList<HeifItem> &items, const QHash<quint32, qsizetype> &index)
 {
-    QList<QByteArray> types;
+    QList<QByteArrayView> types;
     QList<QByteArrayView> bodies;
     QList<std::pair<quint32, QList<int>>> associations;
-    const bool walked = forEachBox(body, [&](const QByteArray &type, QByteArrayView box, qsizetype) {
+    const bool walked = forEachBox(body, [&](QByteArrayView type, QByteArrayView box, qsizetype) {
         if (type == "ipco") {
-            return forEachBox(box, [&](const QByteArray &propertyType, QByteArrayView property, qsizetype) {
+            return forEachBox(box, [&](QByteArrayView propertyType, QByteArrayView property, qsizetype) {
                 types.append(propertyType);
                 bodies.append(property);
                 return true;
@@ -300,7 +299,7 @@ bool readMeta(QByteArrayView body, qint64 bodyOffset, HeifContainer &container)
     QByteArrayView references;
     QByteArrayView properties;
     bool pictures = false;
-    const bool walked = forEachBox(boxes, [&](const QByteArray &type, QByteArrayView box, qsizetype at) {
+    const bool walked = forEachBox(boxes, [&](QByteArrayView type, QByteArrayView box, qsizetype at) {
         if (type == "hdlr") {
             ByteReader hdlr(box);
             hdlr.number(8); // version, flags, pre-defined
@@ -395,7 +394,7 @@ std::optional<HeifContainer> readHeifContainer(QIODevice &file)
         const QByteArray headerBytes = file.read(16);
         ByteReader header(headerBytes);
         quint64 size = header.u32();
-        const QByteArray type = header.fourcc();
+        const QByteArrayView type = header.fourcc();
         qint64 headerSize = 8;
         if (size == 1) {
             size = header.number(8);
@@ -418,10 +417,10 @@ std::optional<HeifContainer> readHeifContainer(QIODevice &file)
                 return std::nullopt;
             if (type == "ftyp") {
                 ByteReader ftyp(body);
-                container.majorBrand = ftyp.fourcc();
+                container.majorBrand = ftyp.fourcc().toByteArray();
                 ftyp.u32(); // minor version
                 while (ftyp.left() >= 4)
-                    container.compatibleBrands.append(ftyp.fourcc());
+                    container.compatibleBrands.append(ftyp.fourcc().toByteArray());
                 if (ftyp.failed())
                     return std::nullopt;
                 bool heif = isHeifBrand(container.majorBrand);

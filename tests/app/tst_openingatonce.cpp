@@ -115,6 +115,33 @@ private Q_SLOTS:
         QVERIFY(f.prompts().unexpected().isEmpty());
     }
 
+    // The album named on the command line has its pictures decoded once the
+    // window has been painted, the cores being the window's until then; they
+    // come all the same, and to a window never shown as well.
+    void albumOfTheStartComesAfterTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window shown") << true;
+        QTest::newRow("window never shown") << false;
+    }
+    void albumOfTheStartComesAfterTheFirstPaint()
+    {
+        QFETCH(bool, shown);
+        WindowFixture f;
+        saveFullAlbum(f, QStringLiteral("a"));
+        f.restart(QStringLiteral("a"), shown);
+        // Nobody waits for them here: they come by themselves.
+        for (int s = 0; s < SlotCount; ++s)
+            QTRY_VERIFY2(!f.album().picture(s).isNull(), qPrintable(QString::number(s)));
+        QTRY_VERIFY(!f.window().store().loading().decodingPictures());
+        if (shown) {
+            for (int s = 0; s < SlotsPerPage; ++s)
+                QVERIFY2(near(shownColour(f, s), slotColour(s)), qPrintable(QString::number(s)));
+        }
+        QVERIFY(!f.album().isEdited());
+        QVERIFY(f.prompts().unexpected().isEmpty());
+    }
+
     // Whatever the user does while pictures come, each lands in its own slot.
     void editsWhilePicturesCome_data()
     {

@@ -34,14 +34,14 @@ void WindowFixture::start(const QString &albumNameArgument, bool show)
     }
 }
 
-void WindowFixture::restart(const QString &albumNameArgument)
+void WindowFixture::restart(const QString &albumNameArgument, bool show)
 {
     m_window.reset();
     QDirIterator copies(m_home.file(QStringLiteral(".local/share/rumika")), {RecoveryFileName}, QDir::Files,
                         QDirIterator::Subdirectories);
     while (copies.hasNext())
         QFile::remove(copies.next());
-    start(albumNameArgument, true);
+    start(albumNameArgument, show);
 }
 
 void WindowFixture::restartAfterKill(const QString &albumNameArgument)

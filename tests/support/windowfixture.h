@@ -28,8 +28,9 @@ public:
     QString dataFolder() const { return m_window->folders().dataFolder; }
 
     // Starts the window again (a new run of the program) in the same home, as
-    // after an end that left no recovery copy behind.
-    void restart(const QString &albumNameArgument = QString());
+    // after an end that left no recovery copy behind; shown and exposed, or
+    // only built.
+    void restart(const QString &albumNameArgument = QString(), bool show = true);
     // The same after the program was killed where it stood: its recovery copy,
     // if it kept one, is there for the new run.
     void restartAfterKill(const QString &albumNameArgument = QString());
