@@ -424,8 +424,9 @@ QSize uprightSize(const QString &path)
 
 bool plainCopy(const QString &from, const QString &to)
 {
-    // The least a copy can do: the kernel moves the bytes, none pass through
-    // this process.
+    // The least a copy that outlives a power cut can do, as the program's
+    // copies do: the kernel moves the bytes, none pass through this process,
+    // and the file is synced.
     QFile::remove(to);
     QFile source(from);
     QFile target(to);
@@ -438,7 +439,7 @@ bool plainCopy(const QString &from, const QString &to)
             return false;
         left -= moved;
     }
-    return true;
+    return ::fsync(target.handle()) == 0;
 }
 
 // Work on each of the thirty photos on both cores, in milliseconds. For the
@@ -740,7 +741,9 @@ void Bench::loadAlbum()
                        figure < bound ? QStringLiteral("met") : QStringLiteral("MISSED"), QString()});
     };
     goal(QStringLiteral("open 30 photos: album there"), median(returned), 300);
-    goal(QStringLiteral("open 30 photos: page in view"), median(inView), 600);
+    // A phone's photos come from their embedded thumbnails: the page in view
+    // within 0.3 s of the window.
+    goal(QStringLiteral("open 30 photos: page in view"), median(inView), heicPhotos ? 300 : 600);
     goal(QStringLiteral("open again (thumbnails): all in"), median(again), 300);
 }
 
