@@ -44,3 +44,20 @@ build() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
+
+# photo_shapes N WIDTH HEIGHT SIZE SPREAD: the ImageMagick -draw text of the
+# benchmark photos' hard-edged shapes, six circles and six rectangles that the
+# photo's number N places on a WIDTH x HEIGHT picture, SIZE to SIZE + SPREAD
+# pixels across.
+photo_shapes() {
+  local n=$1 width=$2 height=$3 size=$4 spread=$5
+  local shapes="" r=$((n * 7919 + 17)) i
+  for i in 1 2 3 4 5 6; do
+    r=$(((r * 1103515245 + 12345) % 2147483648))
+    local x=$((r % width)) y=$(((r / width) % height)) d=$((size + (r / 7) % spread))
+    local grey=$((40 + (r / 13) % 180))
+    shapes+="fill rgb($grey,$(((grey * 3) % 255)),$(((grey * 7) % 255))) circle $x,$y $((x + d)),$y "
+    shapes+="fill rgb($(((grey * 5) % 255)),$grey,$(((grey * 11) % 255))) rectangle $((width - 1 - x)),$((height - 1 - y)) $((width - 1 - x + d)),$((height - 1 - y + d / 2)) "
+  done
+  printf '%s' "$shapes"
+}

@@ -38,14 +38,8 @@ make_photo() {
   file=$(printf '%s/photo-%02d.heic' "$folder" "$n")
   [ -e "$file" ] && return 0
   local source="$file.part.png"
-  local shapes="" r=$((n * 7919 + 17)) i
-  for i in 1 2 3 4 5 6; do
-    r=$(((r * 1103515245 + 12345) % 2147483648))
-    local x=$((r % 4032)) y=$(((r / 4032) % 3024)) d=$((150 + (r / 7) % 500))
-    local grey=$((40 + (r / 13) % 180))
-    shapes+="fill rgb($grey,$(((grey * 3) % 255)),$(((grey * 7) % 255))) circle $x,$y $((x + d)),$y "
-    shapes+="fill rgb($(((grey * 5) % 255)),$grey,$(((grey * 11) % 255))) rectangle $((4031 - x)),$((3023 - y)) $((4031 - x + d)),$((3023 - y + d / 2)) "
-  done
+  local shapes
+  shapes=$(photo_shapes "$n" 4032 3024 150 500)
   convert -seed "$n" -size 1008x756 plasma:fractal -blur 0x2 -resize '4032x3024!' \
     -draw "$shapes" -seed "$n" -attenuate 0.5 +noise Gaussian -depth 8 "$source"
   local taken turn=1
@@ -56,7 +50,7 @@ make_photo() {
   mv "$file.part" "$file"
   echo "$file"
 }
-export -f make_photo
+export -f make_photo photo_shapes
 
 seq 1 30 | xargs -P "$(nproc)" -I{} bash -c 'make_photo "$@"' _ {} "$folder"
 echo "phone photo set ready in $folder"

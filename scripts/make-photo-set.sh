@@ -35,14 +35,8 @@ make_photo() {
   file=$(printf '%s/photo-%02d.jpg' "$folder" "$n")
   [ -e "$file" ] && return 0
   local tmp="$file.part.jpg"
-  local shapes="" r=$((n * 7919 + 17)) i
-  for i in 1 2 3 4 5 6; do
-    r=$(((r * 1103515245 + 12345) % 2147483648))
-    local x=$((r % 6000)) y=$(((r / 6000) % 4000)) d=$((200 + (r / 7) % 700))
-    local grey=$((40 + (r / 13) % 180))
-    shapes+="fill rgb($grey,$(((grey * 3) % 255)),$(((grey * 7) % 255))) circle $x,$y $((x + d)),$y "
-    shapes+="fill rgb($(((grey * 5) % 255)),$grey,$(((grey * 11) % 255))) rectangle $((5999 - x)),$((3999 - y)) $((5999 - x + d)),$((3999 - y + d / 2)) "
-  done
+  local shapes
+  shapes=$(photo_shapes "$n" 6000 4000 200 700)
   convert -seed "$n" -size 1500x1000 plasma:fractal -blur 0x2 -resize '6000x4000!' \
     -draw "$shapes" \
     -seed "$n" -attenuate 0.5 +noise Gaussian \
@@ -62,7 +56,7 @@ make_photo() {
   mv "$tmp" "$file"
   echo "$file"
 }
-export -f make_photo
+export -f make_photo photo_shapes
 
 seq 1 30 | xargs -P "$(nproc)" -I{} bash -c 'make_photo "$@"' _ {} "$folder"
 

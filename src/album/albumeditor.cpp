@@ -133,7 +133,18 @@ private:
     bool m_done = false;
 };
 
-enum class TextField { SlotTitle, Comment, PageTitle };
+QString textOf(const Album &album, TextField field, int index)
+{
+    switch (field) {
+    case TextField::SlotTitle:
+        return album.slotTitle(index);
+    case TextField::Comment:
+        return album.comment(index);
+    case TextField::PageTitle:
+        return album.pageTitle(index);
+    }
+    return QString();
+}
 
 // Typing into one box: the changes until the focus leaves it are one step.
 class TextStep : public QUndoCommand
@@ -413,28 +424,25 @@ bool AlbumEditor::exchangeSlots(int a, int b)
 
 void AlbumEditor::typeSlotTitle(int slot, const QString &title)
 {
-    if (m_album.slotTitle(slot) == title)
-        return;
-    m_history.push(
-        new TextStep(*this, TextField::SlotTitle, slot, m_album.slotTitle(slot), title, !m_typingEnded));
-    m_typingEnded = false;
+    type(TextField::SlotTitle, slot, title);
 }
 
 void AlbumEditor::typeComment(int slot, const QString &comment)
 {
-    if (m_album.comment(slot) == comment)
-        return;
-    m_history.push(
-        new TextStep(*this, TextField::Comment, slot, m_album.comment(slot), comment, !m_typingEnded));
-    m_typingEnded = false;
+    type(TextField::Comment, slot, comment);
 }
 
 void AlbumEditor::typePageTitle(int page, const QString &title)
 {
-    if (m_album.pageTitle(page) == title)
+    type(TextField::PageTitle, page, title);
+}
+
+void AlbumEditor::type(TextField field, int index, const QString &text)
+{
+    const QString before = textOf(m_album, field, index);
+    if (before == text)
         return;
-    m_history.push(
-        new TextStep(*this, TextField::PageTitle, page, m_album.pageTitle(page), title, !m_typingEnded));
+    m_history.push(new TextStep(*this, field, index, before, text, !m_typingEnded));
     m_typingEnded = false;
 }
 

@@ -12,6 +12,9 @@ namespace rumika {
 
 class KeptPicture;
 
+// The album's text boxes that typing changes.
+enum class TextField { SlotTitle, Comment, PageTitle };
+
 // Where the comment of an imported picture comes from: the time the photo was
 // taken (a drop), or the file's date (the slot menu's 読込).
 enum class ImportComment { DateTaken, FileDate };
@@ -102,6 +105,9 @@ public:
     void decodeAgain(int slot);
 
 private:
+    // A step of typing into a box, unless the text is what the album has.
+    void type(TextField field, int index, const QString &text);
+
     Album &m_album;
     QString m_workFolder;
     qreal m_devicePixelRatio = 1.0;

@@ -893,7 +893,7 @@ void MainWindow::applyAlbumFont()
         if (i >= 0)
             m_fontSizeList->setCurrentIndex(i);
     }
-    // Each setting reaches the seventy boxes once: the start sets the size,
+    // Each setting reaches the sixty boxes once: the start sets the size,
     // the name and the album's own, most of them the same.
     if (m_appliedAlbumFont == std::make_pair(name, size))
         return;

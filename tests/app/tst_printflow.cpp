@@ -95,6 +95,14 @@ struct PrintDriver
         });
         timer.start(5);
     }
+
+    // The toolbar's print, this driver answering its windows.
+    void print(MainWindow &window)
+    {
+        start();
+        window.runCommand(Command::Print);
+        timer.stop();
+    }
 };
 
 } // namespace
@@ -143,9 +151,7 @@ void TestPrintFlow::pdfFileThroughTheWindow()
 
     PrintDriver driver;
     driver.cancel = cancel;
-    driver.start();
-    fixture.window().runCommand(Command::Print);
-    driver.timer.stop();
+    driver.print(fixture.window());
 
     // The save dialog offered "<album>.pdf".
     QCOMPARE(fixture.prompts().saveDialogs(), 1);
@@ -247,9 +253,7 @@ void TestPrintFlow::pdfFileAsNamed()
         fixture.prompts().answer(answer);
 
     PrintDriver driver;
-    driver.start();
-    fixture.window().runCommand(Command::Print);
-    driver.timer.stop();
+    driver.print(fixture.window());
 
     QCOMPARE(fixture.prompts().saveDialogs(), typed.size());
     const QMap<QString, QString> folders{
@@ -336,9 +340,7 @@ void TestPrintFlow::unwritableTargetIsToldAndLeavesNothing()
     fixture.prompts().answerFile(pdf);
     fixture.prompts().answer(PromptAnswer::Ok);
     PrintDriver driver;
-    driver.start();
-    fixture.window().runCommand(Command::Print);
-    driver.timer.stop();
+    driver.print(fixture.window());
 
     QCOMPARE(fixture.prompts().asked().size(), 1);
     QVERIFY2(fixture.prompts().asked().first().text.contains(QStringLiteral("「%1」").arg(pdf)),
@@ -371,9 +373,7 @@ void TestPrintFlow::printerThatGivesUpIsTold()
     fixture.prompts().answer(PromptAnswer::Ok);
     PrintDriver driver;
     driver.printer = queue;
-    driver.start();
-    fixture.window().runCommand(Command::Print);
-    driver.timer.stop();
+    driver.print(fixture.window());
 
     // Told once, naming the printer: at once, in a box, when the device was
     // quicker than the look right after the hand-over; else a moment later,
@@ -410,9 +410,7 @@ void TestPrintFlow::printerThatIsOffIsToldAtTheFirstTry()
     fixture.prompts().answer(PromptAnswer::Ok);
     PrintDriver driver;
     driver.printer = queue;
-    driver.start();
-    fixture.window().runCommand(Command::Print);
-    driver.timer.stop();
+    driver.print(fixture.window());
     // The server took the job: nothing to tell yet.
     const NoticeBar &notices = fixture.window().noticeBar();
     QVERIFY2(fixture.prompts().asked().isEmpty(), qPrintable(fixture.prompts().askedTexts().join(u'|')));
