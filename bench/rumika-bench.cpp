@@ -224,7 +224,9 @@ public:
         m_window->show();
         QElapsedTimer waited;
         waited.start();
-        while (!(m_window->windowHandle() && m_window->windowHandle()->isExposed())
+        // Exposed, and its pages out of view built after the first paint.
+        while (!(m_window->windowHandle() && m_window->windowHandle()->isExposed()
+                 && m_window->findChild<QWidget *>(QStringLiteral("sheet%1").arg(PageCount - 1)))
                && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();

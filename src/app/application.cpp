@@ -15,8 +15,6 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QStyleFactory>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,19 +115,13 @@ int runApplication(int argc, char *argv[])
 
     // For the start-up benchmark: RUMIKA_EXIT_WHEN_SHOWN=1 ends the program as
     // soon as its window is on screen and painted, after printing how long that
-    // took since the process started. A window is painted as it is exposed, in
-    // the same turn of the event loop.
+    // took since the process started.
     if (qEnvironmentVariableIsSet("RUMIKA_EXIT_WHEN_SHOWN")) {
-        auto *shown = new QTimer(&window);
-        QObject::connect(shown, &QTimer::timeout, &window, [&window, shown] {
-            if (!window.windowHandle() || !window.windowHandle()->isExposed())
-                return;
-            shown->stop();
+        QObject::connect(&window, &MainWindow::firstPainted, &window, [] {
             std::printf("%lld\n", millisecondsSinceProcessStart());
             std::fflush(stdout);
             QCoreApplication::quit();
         });
-        shown->start(0);
     }
     return app.exec();
 }

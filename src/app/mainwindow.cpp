@@ -175,8 +175,28 @@ void MainWindow::paintEvent(QPaintEvent *event)
     if (!m_painted) {
         m_painted = true;
         // After the whole first paint, children and all: a turn of the loop.
-        QTimer::singleShot(0, this, [this] { m_loading->release(); });
+        QTimer::singleShot(0, this, [this] {
+            Q_EMIT firstPainted();
+            completeWindow();
+        });
     }
+}
+
+void MainWindow::completeWindow()
+{
+    m_loading->release();
+    buildNextSheet();
+}
+
+void MainWindow::buildNextSheet()
+{
+    // One page a turn of the event loop: what the user does meanwhile is
+    // not kept waiting.
+    const auto missing = std::find(m_sheets.begin(), m_sheets.end(), nullptr);
+    if (missing == m_sheets.end())
+        return;
+    buildSheetsUpTo(int(missing - m_sheets.begin()));
+    QTimer::singleShot(0, this, &MainWindow::buildNextSheet);
 }
 
 void MainWindow::startUp()
@@ -217,18 +237,19 @@ void MainWindow::startUp()
     setupBanner();
     setupPageView();
     setupScrollBars();
-    setupSheets();
     setupSlotActions();
+    setupSheets();
     setupToolbar();
     setupWindowMessages();
     setupNoticeBar();
     setupAlbumPanel();
     fillFontLists();
     m_currentPage = 0;
-    // The pictures of an album opened now are decoded once the window has
-    // been painted (see paintEvent): until then the cores are the window's.
+    // The pictures of an album opened now are decoded, and the pages out of
+    // view built, once the window has been painted (see paintEvent): until
+    // then the cores are the window's.
     m_loading->hold();
-    QTimer::singleShot(UnshownWindowLoadingMs, this, [this] { m_loading->release(); });
+    QTimer::singleShot(UnshownWindowLoadingMs, this, &MainWindow::completeWindow);
 
     if (fixedAlbumMode()) {
         const QString name = m_environment.albumNameArgument;
@@ -350,33 +371,63 @@ void MainWindow::setupScrollBars()
 
 void MainWindow::setupSheets()
 {
-    QWidget *previous = nullptr;
-    for (int p = 0; p < PageCount; ++p) {
-        auto *sheet = new PageSheet(p, m_pageView);
-        m_sheets[p] = sheet;
-        sheet->hide();
-        sheet->setObjectName(QStringLiteral("sheet%1").arg(p));
-        connect(sheet->titleBox(), &QLineEdit::textChanged, &m_album,
-                [this, p](const QString &text) { m_editor->typePageTitle(p, text); });
-        connect(&m_album, &Album::pageTitleChanged, sheet, [this, p, sheet](int page) {
-            if (page == p && sheet->titleBox()->text() != m_album.pageTitle(p))
-                sheet->titleBox()->setText(m_album.pageTitle(p));
-        });
-        // Tab runs page by page: page title, then title and comment of each slot.
-        QWidget *order[] = {sheet->titleBox(),      sheet->slotTitleBox(0), sheet->commentBox(0),
-                            sheet->slotTitleBox(1), sheet->commentBox(1),   sheet->slotTitleBox(2),
-                            sheet->commentBox(2)};
-        for (QWidget *w : order) {
-            if (previous)
-                setTabOrder(previous, w);
-            previous = w;
-        }
-        for (int k = 0; k < SlotsPerPage; ++k)
-            bindSlot(slotOf(p, k));
-    }
-    setSheetsTop(sheetlayout::sheetTopForScroll(m_vScroll->value()));
+    m_sheetsTop = sheetlayout::sheetTopForScroll(m_vScroll->value());
     connect(&m_album, &Album::fontChanged, this, &MainWindow::applyAlbumFont);
-    m_sheets[0]->show();
+    // The first page; the others as they come into view (layoutPages), and
+    // all of them once the window has been painted.
+    sheet(0)->show();
+}
+
+PageSheet *MainWindow::sheet(int page)
+{
+    buildSheetsUpTo(page);
+    return m_sheets.at(page);
+}
+
+void MainWindow::buildSheetsUpTo(int lastPage)
+{
+    for (int p = 0; p <= lastPage; ++p) {
+        if (!m_sheets.at(p))
+            buildSheet(p);
+    }
+}
+
+void MainWindow::buildSheet(int p)
+{
+    auto *sheet = new PageSheet(p, m_pageView);
+    m_sheets[p] = sheet;
+    sheet->hide();
+    sheet->setObjectName(QStringLiteral("sheet%1").arg(p));
+    QRectF g = units::geometryMm(sheet);
+    g.moveTop(m_sheetsTop);
+    units::setGeometryMm(sheet, g);
+    // Moving over the background hides the toolbar's highlight.
+    sheet->setMouseTracking(true);
+    sheet->inner()->setMouseTracking(true);
+    sheet->installEventFilter(this);
+    sheet->inner()->installEventFilter(this);
+
+    sheet->titleBox()->setText(m_album.pageTitle(p));
+    connect(sheet->titleBox(), &QLineEdit::textChanged, &m_album,
+            [this, p](const QString &text) { m_editor->typePageTitle(p, text); });
+    connect(&m_album, &Album::pageTitleChanged, sheet, [this, p, sheet](int page) {
+        if (page == p && sheet->titleBox()->text() != m_album.pageTitle(p))
+            sheet->titleBox()->setText(m_album.pageTitle(p));
+    });
+    // Tab runs page by page: page title, then title and comment of each slot.
+    QWidget *previous = p > 0 ? m_sheets.at(p - 1)->commentBox(SlotsPerPage - 1) : nullptr;
+    QWidget *order[] = {sheet->titleBox(),      sheet->slotTitleBox(0), sheet->commentBox(0),
+                        sheet->slotTitleBox(1), sheet->commentBox(1),   sheet->slotTitleBox(2),
+                        sheet->commentBox(2)};
+    for (QWidget *w : order) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    if (m_albumFonts)
+        applyAlbumFontTo(sheet);
+    for (int k = 0; k < SlotsPerPage; ++k)
+        bindSlot(slotOf(p, k));
 }
 
 void MainWindow::bindSlot(int slot)
@@ -385,6 +436,12 @@ void MainWindow::bindSlot(int slot)
     const int k = positionOfSlot(slot);
     QLineEdit *title = sheet->slotTitleBox(k);
     CommentBox *comment = sheet->commentBox(k);
+    // The album's texts, before the boxes pass what they are given on as typing.
+    title->setText(m_album.slotTitle(slot));
+    title->setCursorPosition(0);
+    // Its undo would compete with the album's (setupHistory).
+    comment->setUndoRedoEnabled(false);
+    comment->setPlainText(m_album.comment(slot));
 
     connect(title, &QLineEdit::textChanged, &m_album,
             [this, slot](const QString &text) { m_editor->typeSlotTitle(slot, text); });
@@ -406,7 +463,9 @@ void MainWindow::bindSlot(int slot)
             refreshSlot(slot);
     });
     bindCommentBox(slot);
+    bindSlotFrame(slot);
     refreshSlot(slot);
+    describeSlot(slot);
 }
 
 void MainWindow::bindCommentBox(int slot)
@@ -455,24 +514,34 @@ void MainWindow::setupSlotActions()
             m_loading->waitForCopies();
     };
     m_slotActions = std::make_unique<SlotActions>(context);
-    SlotActions *actions = m_slotActions.get();
+}
 
-    for (int s = 0; s < SlotCount; ++s) {
-        SlotFrame *frame = slotFrame(s);
-        connect(frame, &SlotFrame::pressed, actions,
-                [actions](int slot, Qt::MouseButton button, bool, const QPoint &globalPos) {
-                    actions->setCurrentSlot(slot);
-                    if (button == Qt::RightButton)
-                        actions->openMenu(globalPos);
-                });
-        connect(frame, &SlotFrame::dragStarted, actions, &SlotActions::startDrag);
-        connect(frame, &SlotFrame::pictureDoubleClicked, actions, &SlotActions::showFullScreen);
-        connect(frame, &SlotFrame::filesDropped, actions, &SlotActions::importDroppedFile);
-        connect(frame, &SlotFrame::slotDropped, actions, [actions](int target, int source) {
-            actions->setCurrentSlot(source);
-            actions->swapSlots(target);
-        });
-    }
+void MainWindow::bindSlotFrame(int slot)
+{
+    SlotFrame *frame = slotFrame(slot);
+    SlotActions *actions = m_slotActions.get();
+    // By the mouse.
+    connect(frame, &SlotFrame::pressed, actions,
+            [actions](int slot, Qt::MouseButton button, bool, const QPoint &globalPos) {
+                actions->setCurrentSlot(slot);
+                if (button == Qt::RightButton)
+                    actions->openMenu(globalPos);
+            });
+    connect(frame, &SlotFrame::dragStarted, actions, &SlotActions::startDrag);
+    connect(frame, &SlotFrame::pictureDoubleClicked, actions, &SlotActions::showFullScreen);
+    connect(frame, &SlotFrame::filesDropped, actions, &SlotActions::importDroppedFile);
+    connect(frame, &SlotFrame::slotDropped, actions, [actions](int target, int source) {
+        actions->setCurrentSlot(source);
+        actions->swapSlots(target);
+    });
+    // By keys (see setupKeyboard).
+    connect(frame, &SlotFrame::menuRequested, actions, [actions](int slot, const QPoint &globalPos) {
+        actions->setCurrentSlot(slot);
+        actions->openMenu(globalPos);
+    });
+    connect(frame, &SlotFrame::openRequested, actions, &SlotActions::showFullScreen);
+    connect(frame, &SlotFrame::deleteRequested, actions, &SlotActions::deletePicture);
+    connect(frame, &SlotFrame::moveRequested, this, &MainWindow::moveSlotByKeys);
 }
 
 void MainWindow::setupToolbar()
@@ -508,12 +577,7 @@ void MainWindow::setupToolbar()
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
-    for (PageSheet *sheet : m_sheets) {
-        sheet->setMouseTracking(true);
-        sheet->inner()->setMouseTracking(true);
-        sheet->installEventFilter(this);
-        sheet->inner()->installEventFilter(this);
-    }
+    // (And the sheets, as each is built.)
     for (QLabel *caption : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
         caption->setMouseTracking(true);
         caption->installEventFilter(this);
@@ -567,9 +631,9 @@ void MainWindow::setupAlbumPanel()
     }
 }
 
-SlotFrame *MainWindow::slotFrame(int slot) const
+SlotFrame *MainWindow::slotFrame(int slot)
 {
-    return m_sheets.at(pageOfSlot(slot))->frame(positionOfSlot(slot));
+    return sheet(pageOfSlot(slot))->frame(positionOfSlot(slot));
 }
 
 ToolButton *MainWindow::toolButton(Command command) const
@@ -663,9 +727,9 @@ void MainWindow::newAlbum()
          PromptButtons::YesNo, PromptAnswer::Yes, QStringLiteral("新規作成")});
     if (answer != PromptAnswer::Yes)
         return;
-    for (int p = 0; p < PageCount; ++p) {
-        parkFocusOutside(m_sheets.at(p));
-        m_sheets.at(p)->hide();
+    for (PageSheet *sheet : builtSheets()) {
+        parkFocusOutside(sheet);
+        sheet->hide();
     }
     m_editor->newAlbum();
     m_currentPage = 0;
@@ -730,8 +794,7 @@ void MainWindow::setupHistory()
     add(QKeySequence::Undo, &AlbumEditor::undo);
     add(QKeySequence(Qt::CTRL | Qt::Key_Y), &AlbumEditor::redo);
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &AlbumEditor::redo);
-    for (CommentBox *box : findChildren<CommentBox *>())
-        box->setUndoRedoEnabled(false);
+    // (Each comment box's own undo is off from its start: bindSlot.)
     qApp->installEventFilter(new HistoryKeys(this));
     // Typing in one box is one step until the focus leaves it.
     connect(qApp, &QApplication::focusChanged, m_editor.get(), &AlbumEditor::endTyping);
@@ -905,16 +968,33 @@ void MainWindow::applyAlbumFont()
     titleFont.setPointSizeF(1.2 * size);
     QFont commentFont = titleFont;
     commentFont.setPointSizeF(size);
-    for (int s = 0; s < SlotCount; ++s) {
-        PageSheet *sheet = m_sheets.at(pageOfSlot(s));
-        sheet->slotTitleBox(positionOfSlot(s))->setFont(titleFont);
-        sheet->commentBox(positionOfSlot(s))->setFont(commentFont);
+    m_albumFonts = {titleFont, commentFont};
+    for (PageSheet *sheet : builtSheets())
+        applyAlbumFontTo(sheet);
+}
+
+void MainWindow::applyAlbumFontTo(PageSheet *sheet)
+{
+    for (int k = 0; k < SlotsPerPage; ++k) {
+        sheet->slotTitleBox(k)->setFont(m_albumFonts->first);
+        sheet->commentBox(k)->setFont(m_albumFonts->second);
     }
+}
+
+QList<PageSheet *> MainWindow::builtSheets() const
+{
+    QList<PageSheet *> sheets;
+    for (PageSheet *sheet : m_sheets) {
+        if (sheet)
+            sheets.append(sheet);
+    }
+    return sheets;
 }
 
 void MainWindow::setSheetsTop(double top)
 {
-    for (PageSheet *sheet : m_sheets) {
+    m_sheetsTop = top;
+    for (PageSheet *sheet : builtSheets()) {
         QRectF g = units::geometryMm(sheet);
         g.moveTop(top);
         units::setGeometryMm(sheet, g);
@@ -939,12 +1019,14 @@ void MainWindow::layoutPages()
     const double viewWidth = units::pxToMm(m_pageView->width());
     const auto placement = sheetlayout::placePages(viewWidth, sheetlayout::SheetWidth, m_currentPage);
     for (int p = 0; p < PageCount; ++p) {
-        PageSheet *sheet = m_sheets.at(p);
         if (!placement.visible.at(p)) {
-            parkFocusOutside(sheet);
-            sheet->hide();
+            if (PageSheet *sheet = m_sheets.at(p)) {
+                parkFocusOutside(sheet);
+                sheet->hide();
+            }
             continue;
         }
+        PageSheet *sheet = this->sheet(p);
         QRectF g = units::geometryMm(sheet);
         g.moveLeft(placement.left.at(p));
         units::setGeometryMm(sheet, g);
@@ -1098,12 +1180,13 @@ void MainWindow::setupAccessibility()
     connect(&m_album, &Album::pictureChanged, this, described);
     connect(&m_album, &Album::slotTitleChanged, this, described);
     connect(&m_album, &Album::commentChanged, this, described);
-    for (int s = 0; s < SlotCount; ++s)
-        describeSlot(s);
 }
 
 void MainWindow::describeSlot(int slot)
 {
+    // A slot is described as its page is built (bindSlot).
+    if (!m_sheets.at(pageOfSlot(slot)))
+        return;
     SlotFrame *frame = slotFrame(slot);
     const QString description = slotAccessibleDescription(m_album, slot);
     // Qt tells a screen reader of the change, whether or not the slot has the
@@ -1146,18 +1229,7 @@ void MainWindow::setupKeyboard()
     m_fontList->setFocusPolicy(Qt::StrongFocus);
     m_fontSizeList->setFocusPolicy(Qt::StrongFocus);
 
-    for (int s = 0; s < SlotCount; ++s) {
-        SlotFrame *frame = slotFrame(s);
-        connect(frame, &SlotFrame::menuRequested, this, [this](int slot, const QPoint &globalPos) {
-            m_slotActions->setCurrentSlot(slot);
-            m_slotActions->openMenu(globalPos);
-        });
-        connect(frame, &SlotFrame::openRequested, this,
-                [this](int slot) { m_slotActions->showFullScreen(slot); });
-        connect(frame, &SlotFrame::deleteRequested, this,
-                [this](int slot) { m_slotActions->deletePicture(slot); });
-        connect(frame, &SlotFrame::moveRequested, this, &MainWindow::moveSlotByKeys);
-    }
+    // The slots' keys are bound with each slot (bindSlotFrame).
 
     // Escape closes the album panel as its close button does. Opened by keys
     // from a toolbar button, the panel gives the focus back to it; opened by
@@ -1174,7 +1246,7 @@ void MainWindow::setupKeyboard()
     });
 }
 
-QList<QWidget *> MainWindow::keyboardOrder() const
+QList<QWidget *> MainWindow::keyboardOrder()
 {
     QList<QWidget *> order;
     const auto add = [&order](QWidget *w) {
@@ -1209,6 +1281,7 @@ QList<QWidget *> MainWindow::keyboardOrder() const
         }
     }
     // Every page, shown or not: focusByKeys turns to the page of the next box.
+    buildSheetsUpTo(PageCount - 1);
     for (const PageSheet *sheet : m_sheets) {
         add(sheet->titleBox());
         for (int k = 0; k < SlotsPerPage; ++k) {
@@ -1239,7 +1312,7 @@ bool MainWindow::focusNextPrevChild(bool next)
         if (m_panel->isVisible()) {
             at = next ? -1 : 0;
         } else {
-            at = order.indexOf(m_sheets.at(m_currentPage)->titleBox());
+            at = order.indexOf(sheet(m_currentPage)->titleBox());
             if (next)
                 --at;
         }
@@ -1255,7 +1328,7 @@ void MainWindow::focusByKeys(QWidget *target, Qt::FocusReason reason)
     for (int p = 0; p < PageCount; ++p) {
         // The page that takes the focus is the current one, and the page
         // selector shows it.
-        if (m_sheets.at(p)->isAncestorOf(target) && p != m_currentPage) {
+        if (m_sheets.at(p) && m_sheets.at(p)->isAncestorOf(target) && p != m_currentPage) {
             m_hScroll->setValue(p);
             break;
         }

@@ -6,6 +6,8 @@
 #include "app/sessionprompts.h"
 #include "platform/folders.h"
 
+#include <QFont>
+#include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -109,6 +111,11 @@ public:
     void endSession();
     bool ended() const { return m_ended; }
 
+Q_SIGNALS:
+    // The first paint is done, children and all: the window stands whole on
+    // the screen. What the start left for later comes next.
+    void firstPainted();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -126,10 +133,23 @@ private:
     void setupBanner();
     void setupPageView();
     void setupScrollBars();
+    // The pages are built in their order: the first at the start, the others
+    // as they come into view, and all once the window has been painted
+    // (completeWindow). Every use of a page goes through sheet(), which builds
+    // what is missing.
     void setupSheets();
+    PageSheet *sheet(int page);
+    void buildSheetsUpTo(int lastPage);
+    void buildSheet(int page);
+    QList<PageSheet *> builtSheets() const;
+    // After the first paint, or a while after the start of a window never shown.
+    void completeWindow();
+    void buildNextSheet();
     void bindSlot(int slot);
+    void bindSlotFrame(int slot);
     void bindCommentBox(int slot);
     void applyAlbumFont();
+    void applyAlbumFontTo(PageSheet *sheet);
     int fontEntry(const QString &name) const;
     void fillFontLists();
     void setSheetsTop(double top);
@@ -137,7 +157,7 @@ private:
     void setupSlotActions();
     void setupToolbar();
     void setupAlbumPanel();
-    SlotFrame *slotFrame(int slot) const;
+    SlotFrame *slotFrame(int slot);
     ToolButton *toolButton(Command command) const;
     void placeHoverMask(Command command);
     void hideHoverMask();
@@ -162,7 +182,7 @@ private:
     // The font band's captions and lists, and the album panel's close button,
     // placed for the desktop's text size.
     void fitPartsToText();
-    QList<QWidget *> keyboardOrder() const;
+    QList<QWidget *> keyboardOrder();
     // Gives `target` the focus, turning to its page and scrolling it into view.
     void focusByKeys(QWidget *target, Qt::FocusReason reason);
     void scrollIntoView(QWidget *target);
@@ -178,6 +198,8 @@ private:
     bool m_painted = false;
     // The album font the slot titles and comments have: name and size.
     std::optional<std::pair<QString, int>> m_appliedAlbumFont;
+    // Its fonts: slot titles', comments'.
+    std::optional<std::pair<QFont, QFont>> m_albumFonts;
     // The copy of unsaved edits that outlives an end that is not ordinary.
     RecoveryKeeper *m_recovery = nullptr;
     Folders m_folders;
@@ -194,7 +216,8 @@ private:
     QWidget *m_pageView = nullptr;
     QScrollBar *m_vScroll = nullptr;
     QScrollBar *m_hScroll = nullptr;
-    std::array<PageSheet *, PageCount> m_sheets{};
+    std::array<PageSheet *, PageCount> m_sheets{}; // null until built
+    double m_sheetsTop = 0;                        // mm, in the page view
     std::unique_ptr<SlotActions> m_slotActions;
     // Declared before the store, which uses it, so that it goes after it.
     std::unique_ptr<PictureLoading> m_loading;

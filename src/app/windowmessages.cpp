@@ -1,12 +1,11 @@
 #include "app/windowmessages.h"
 
+#include "platform/messagesocket.h"
 #include "platform/numbers.h"
 #include "platform/textcodec.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QWheelEvent>
@@ -73,47 +72,17 @@ QString WindowMessages::socketName()
 
 bool WindowMessages::listen()
 {
-    const QString name = socketName();
-    // A live program keeps its socket: ask before taking the name over.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(200)) {
-            probe.disconnectFromServer();
-            return false;
-        }
-    }
-    QLocalServer::removeServer(name);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name))
-        return false;
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            auto deliver = [this, socket] {
-                if (socket->property("delivered").toBool())
-                    return;
-                socket->setProperty("delivered", true);
-                const QByteArray bytes = socket->read(MaxMessageBytes);
-                socket->disconnectFromServer();
-                Q_EMIT textReceived(cp932::decode(bytes));
-            };
-            // One connection carries one message: it ends when the sender closes,
-            // or when the size limit is reached.
-            connect(socket, &QLocalSocket::readyRead, this, [socket, deliver] {
-                if (socket->bytesAvailable() >= MaxMessageBytes)
-                    deliver();
-            });
-            connect(socket, &QLocalSocket::readChannelFinished, this, deliver);
-        }
-    });
-    return true;
+    if (m_socket)
+        return m_socket->isListening();
+    m_socket = new MessageSocket(MaxMessageBytes, this);
+    connect(m_socket, &MessageSocket::messageReceived, this,
+            [this](const QByteArray &bytes) { Q_EMIT textReceived(cp932::decode(bytes)); });
+    return m_socket->listen(socketName());
 }
 
 bool WindowMessages::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_socket && m_socket->isListening();
 }
 
 void WindowMessages::wheel(int delta, int globalY)

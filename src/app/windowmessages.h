@@ -5,11 +5,12 @@
 #include <optional>
 #include <utility>
 
-class QLocalServer;
 class QScrollBar;
 class QWidget;
 
 namespace rumika {
+
+class MessageSocket;
 
 // A key press sent by another program as text: key code, "_", shift state, each
 // read as the number it begins with. Nothing when the text has no "_" or a
@@ -48,7 +49,7 @@ private:
     QWidget *m_window;
     QScrollBar *m_vertical;
     QScrollBar *m_horizontal;
-    QLocalServer *m_server = nullptr;
+    MessageSocket *m_socket = nullptr;
     int m_pendingDelta = 0; // wheel turns smaller than a notch, kept until a notch is full
 };
 

@@ -3,6 +3,8 @@
 #include "album/workfiles.h"
 #include "app/albumpanel.h"
 #include "app/mainwindow.h"
+#include "app/pagesheet.h"
+#include "app/commentbox.h"
 #include "app/slotactions.h"
 #include "app/slotframe.h"
 #include "app/toolbuttons.h"
@@ -115,9 +117,10 @@ private Q_SLOTS:
         QVERIFY(f.prompts().unexpected().isEmpty());
     }
 
-    // The album named on the command line has its pictures decoded once the
-    // window has been painted, the cores being the window's until then; they
-    // come all the same, and to a window never shown as well.
+    // The album named on the command line has its pictures decoded, and the
+    // pages out of view built, once the window has been painted, the cores
+    // being the window's until then; they come all the same, and to a window
+    // never shown as well, the late pages with the album's texts in them.
     void albumOfTheStartComesAfterTheFirstPaint_data()
     {
         QTest::addColumn<bool>("shown");
@@ -129,6 +132,11 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         WindowFixture f;
         saveFullAlbum(f, QStringLiteral("a"));
+        const QString title = QStringLiteral("最後のページの写真");
+        const QString comment = QStringLiteral("二行の\nコメント");
+        f.album().setSlotTitle(SlotCount - 1, title);
+        f.album().setComment(SlotCount - 2, comment);
+        QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
         f.restart(QStringLiteral("a"), shown);
         // Nobody waits for them here: they come by themselves.
         for (int s = 0; s < SlotCount; ++s)
@@ -138,6 +146,14 @@ private Q_SLOTS:
             for (int s = 0; s < SlotsPerPage; ++s)
                 QVERIFY2(near(shownColour(f, s), slotColour(s)), qPrintable(QString::number(s)));
         }
+        QTRY_VERIFY(f.window().findChild<PageSheet *>(QStringLiteral("sheet%1").arg(PageCount - 1)));
+        const PageSheet *last = widget<PageSheet>(f.window(), "sheet", PageCount - 1);
+        QCOMPARE(last->slotTitleBox(SlotsPerPage - 1)->text(), title);
+        QCOMPARE(last->commentBox(SlotsPerPage - 2)->toPlainText(), comment);
+        // Filling the boxes was no typing: nothing to take back.
+        f.window().editor().undo();
+        QCOMPARE(f.album().slotTitle(SlotCount - 1), title);
+        QCOMPARE(f.album().comment(SlotCount - 2), comment);
         QVERIFY(!f.album().isEdited());
         QVERIFY(f.prompts().unexpected().isEmpty());
     }

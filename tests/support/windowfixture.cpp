@@ -31,6 +31,8 @@ void WindowFixture::start(const QString &albumNameArgument, bool show)
         m_window->resize(1000, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The pages out of view come right after the first paint.
+        QTRY_VERIFY(m_window->findChild<QWidget *>(QStringLiteral("sheet%1").arg(PageCount - 1)));
     }
 }
 
