@@ -17,9 +17,11 @@ QString swapTemporaryPath(const QString &workFolder, int slot);
 // Its temporary name while it is copied from a stored picture on another disk.
 QString copyTemporaryPath(const QString &workFolder, int slot);
 
-// Deletes every work picture, every temporary swap file and every copy that
-// never took its place. Nothing is reported:
-// a file that cannot be deleted is passed over.
+// Deletes every work picture, every temporary swap file, every copy that
+// never took its place and every picture the history kept. Nothing is
+// reported: a file that cannot be deleted is passed over.
 void clearWorkFiles(const QString &workFolder);
+// Whether a file of the work folder is one of those.
+bool isWorkFileName(const QString &name);
 
 } // namespace rumika

@@ -51,7 +51,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -84,12 +83,16 @@ constexpr int UnshownWindowLoadingMs = 500;
 // foundry in brackets is not what an album file holds.
 QStringList listedFontFamilies()
 {
-    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
     QStringList families;
     for (QString family : QFontDatabase::families()) {
         if (family.startsWith(u'.'))
             continue;
-        family.remove(foundry);
+        const qsizetype open = family.lastIndexOf(u'[');
+        if (family.endsWith(u']') && open >= 0 && family.indexOf(u']', open) == family.size() - 1) {
+            family.truncate(open);
+            while (!family.isEmpty() && family.back().isSpace())
+                family.chop(1);
+        }
         if (!families.contains(family))
             families.append(family);
     }

@@ -515,8 +515,10 @@ std::optional<HeifHeader> readHeifHeader(const QString &path, PictureError *erro
         // structure: a turn by an odd number of quarters swaps the sides. Only
         // a crop (rare: phones write none) needs libheif, whose reading of the
         // file costs as much as decoding a slot's thumbnail.
+        // Unbuffered: the structure is read in a few exact pieces, each after
+        // a seek that would throw a buffer away.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             fails(error, PictureError::Unreadable);
             return std::nullopt;
         }

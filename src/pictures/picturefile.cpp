@@ -28,8 +28,9 @@ const QByteArray pngSignature = QByteArrayLiteral("\x89\x50\x4E\x47\x0D\x0A\x1A\
 // cannot be read.
 QByteArray leadingBytes(const QString &path, int count)
 {
+    // Unbuffered: the read takes the bytes asked for, not a buffer's worth.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
     return file.read(count);
 }
@@ -509,11 +510,11 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
             return fail(PictureError::Unreadable);
         reader.setFormat("png");
         reader.setAutoDetectImageFormat(false);
-    } else if (leadingBytes(path, 2) == "BM") {
+    } else if (const QByteArray leading = leadingBytes(path, 64); leading.startsWith("BM")) {
         // BMP files are read by the program's own decoder, headers included.
         header.decoder = Decoder::Bmp;
         header.format = "bmp";
-    } else if (isHeifFile(leadingBytes(path, 64))) {
+    } else if (isHeifFile(leading)) {
         header.decoder = Decoder::Heif;
     } else {
         // The name says nothing: a JPEG called .gif is still a JPEG.

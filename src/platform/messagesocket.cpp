@@ -78,7 +78,9 @@ bool MessageSocket::listen(const QString &path)
         return false;
     // Only a socket is taken over: a file of another kind under the name is
     // not this program's to remove.
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::lstat(address->sun_path, &status) == 0) {
         if (!S_ISSOCK(status.st_mode))
             return false;
@@ -144,7 +146,7 @@ void MessageSocket::read(Connection *connection)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return; // more to come
-        break; // the sender closed (or the connection broke): the message is whole
+        break;      // the sender closed (or the connection broke): the message is whole
     }
     const QByteArray bytes = connection->bytes;
     close(connection);
@@ -157,7 +159,8 @@ void MessageSocket::close(Connection *connection)
     connection->notifier->setEnabled(false);
     connection->notifier->deleteLater();
     ::close(connection->fd);
-    std::erase_if(m_connections, [connection](const std::unique_ptr<Connection> &c) { return c.get() == connection; });
+    std::erase_if(m_connections,
+                  [connection](const std::unique_ptr<Connection> &c) { return c.get() == connection; });
 }
 
 } // namespace rumika

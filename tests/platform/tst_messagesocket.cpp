@@ -56,7 +56,9 @@ private Q_SLOTS:
             QCOMPARE(received.last().at(0).toByteArray(), message.left(Limit));
         }
         // Only its owner may connect.
-        struct stat status{};
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, mode_t(0600));
     }
