@@ -188,6 +188,7 @@ void MainWindow::paintEvent(QPaintEvent *event)
 void MainWindow::completeWindow()
 {
     m_loading->release();
+    panel();
     buildNextSheet();
 }
 
@@ -245,7 +246,7 @@ void MainWindow::startUp()
     setupToolbar();
     setupWindowMessages();
     setupNoticeBar();
-    setupAlbumPanel();
+    setupStore();
     fillFontLists();
     m_currentPage = 0;
     // The pictures of an album opened now are decoded, and the pages out of
@@ -259,7 +260,6 @@ void MainWindow::startUp()
         for (Command command : {Command::New, Command::Save, Command::Open})
             toolButton(command)->hide();
         m_album.setName(name);
-        m_panel->nameBox()->setEnabled(false);
         setWindowTitle(MainCaption + QStringLiteral(" - ") + name);
         if (!isPlainFileName(name)) {
             // Such a name would reach outside the data folder: nothing is opened,
@@ -587,7 +587,7 @@ void MainWindow::setupToolbar()
     }
 }
 
-void MainWindow::setupAlbumPanel()
+void MainWindow::setupStore()
 {
     PictureLoading::Context pictures;
     pictures.album = &m_album;
@@ -615,7 +615,17 @@ void MainWindow::setupAlbumPanel()
     context.workFolder = m_folders.pictureFolder;
     context.fixedAlbumMode = fixedAlbumMode();
     m_store = std::make_unique<AlbumStore>(context);
+}
 
+AlbumPanel *MainWindow::panel()
+{
+    if (!m_panel)
+        setupAlbumPanel();
+    return m_panel;
+}
+
+void MainWindow::setupAlbumPanel()
+{
     m_panel = new AlbumPanel(m_album, *m_store, *m_environment.prompts, m_folders.dataFolder, this);
     m_panel->move(0, 0);
     connect(m_panel, &AlbumPanel::closing, this, [this] { parkFocusOutside(m_panel); });
@@ -632,6 +642,25 @@ void MainWindow::setupAlbumPanel()
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
+    if (fixedAlbumMode())
+        m_panel->nameBox()->setEnabled(false);
+    // The panel grew with a larger text: its close button keeps to its right end.
+    if (textScale() > 1.0)
+        close->move(m_panel->width() - close->width() - units::twipsToPx(15), close->y());
+
+    // Escape closes the album panel as its close button does. Opened by keys
+    // from a toolbar button, the panel gives the focus back to it; opened by
+    // a click, the focus rests on the page view as before (a text box would
+    // take the next key unseen).
+    auto *closePanel = new QShortcut(QKeySequence(Qt::Key_Escape), m_panel);
+    closePanel->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(closePanel, &QShortcut::activated, m_panel, &AlbumPanel::closePanel);
+    connect(m_panel, &AlbumPanel::closing, this, [this] {
+        QWidget *back = m_focusBeforePanel;
+        m_focusBeforePanel = nullptr;
+        if (qobject_cast<ToolButton *>(back) && back->isVisibleTo(this) && !m_panel->isAncestorOf(back))
+            back->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 SlotFrame *MainWindow::slotFrame(int slot)
@@ -685,10 +714,10 @@ void MainWindow::runCommand(Command command)
             if (answer != PromptAnswer::Yes)
                 break;
         }
-        m_panel->showPanel(AlbumPanel::Mode::Open);
+        panel()->showPanel(AlbumPanel::Mode::Open);
         break;
     case Command::Save:
-        m_panel->showPanel(AlbumPanel::Mode::Save);
+        panel()->showPanel(AlbumPanel::Mode::Save);
         break;
     case Command::ClosePanel:
         m_panel->closePanel();
@@ -1220,9 +1249,6 @@ void MainWindow::fitPartsToText()
         list->setGeometry(left, top, int(list->width() * scale), height);
         left += list->width() + 3 * gap;
     }
-    // The panel grew with its text: its close button keeps to its right end.
-    ToolButton *close = toolButton(Command::ClosePanel);
-    close->move(m_panel->width() - close->width() - units::twipsToPx(15), close->y());
 }
 
 void MainWindow::setupKeyboard()
@@ -1233,20 +1259,7 @@ void MainWindow::setupKeyboard()
     m_fontSizeList->setFocusPolicy(Qt::StrongFocus);
 
     // The slots' keys are bound with each slot (bindSlotFrame).
-
-    // Escape closes the album panel as its close button does. Opened by keys
-    // from a toolbar button, the panel gives the focus back to it; opened by
-    // a click, the focus rests on the page view as before (a text box would
-    // take the next key unseen).
-    auto *closePanel = new QShortcut(QKeySequence(Qt::Key_Escape), m_panel);
-    closePanel->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(closePanel, &QShortcut::activated, m_panel, &AlbumPanel::closePanel);
-    connect(m_panel, &AlbumPanel::closing, this, [this] {
-        QWidget *back = m_focusBeforePanel;
-        m_focusBeforePanel = nullptr;
-        if (qobject_cast<ToolButton *>(back) && back->isVisibleTo(this) && !m_panel->isAncestorOf(back))
-            back->setFocus(Qt::OtherFocusReason);
-    });
+    // (The album panel's keys come with the panel: setupAlbumPanel.)
 }
 
 QList<QWidget *> MainWindow::keyboardOrder()
@@ -1256,7 +1269,7 @@ QList<QWidget *> MainWindow::keyboardOrder()
         if (w && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
             order.append(w);
     };
-    if (m_panel->isVisible()) {
+    if (m_panel && m_panel->isVisible()) {
         // The panel lies over the toolbar and the font band: while it is open,
         // Tab stays in it.
         add(m_panel->fileList());
@@ -1312,7 +1325,7 @@ bool MainWindow::focusNextPrevChild(bool next)
     if (at < 0) {
         // From outside the order (the page view, a scroll bar): into the
         // current page, at its title, or back to what comes before it.
-        if (m_panel->isVisible()) {
+        if (m_panel && m_panel->isVisible()) {
             at = next ? -1 : 0;
         } else {
             at = order.indexOf(sheet(m_currentPage)->titleBox());

@@ -156,6 +156,11 @@ private:
     void refreshSlot(int slot);
     void setupSlotActions();
     void setupToolbar();
+    // The loading of pictures and the album store, from the start.
+    void setupStore();
+    // The album panel opens on a command: it is made after the first paint,
+    // or when a command needs it sooner.
+    AlbumPanel *panel();
     void setupAlbumPanel();
     SlotFrame *slotFrame(int slot);
     ToolButton *toolButton(Command command) const;

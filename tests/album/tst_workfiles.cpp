@@ -18,11 +18,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("removed");
         const QList<std::pair<const char *, bool>> cases = {
-            {"000", true},          {"029", true},          {"030", false},        {"07", false},
-            {"0070", false},        {"007Z", true},         {"007C", true},        {"007X", false},
-            {"007.a1B2c3", true},   {"007.a1B2c", false},   {"007.a1B2c3d", false}, {"007.a1-2c3", false},
-            {"undo-fd00-1a2b", true}, {"undo-FD00-1a2b", false}, {"undo--1a2b", false}, {"undo-fd00-", false},
-            {"instance.lock", false}, {"recovery", false},  {"photo.jpg", false},
+            {"000", true},
+            {"029", true},
+            {"030", false},
+            {"07", false},
+            {"0070", false},
+            {"007Z", true},
+            {"007C", true},
+            {"007X", false},
+            {"007.a1B2c3", true},
+            {"007.a1B2c", false},
+            {"007.a1B2c3d", false},
+            {"007.a1-2c3", false},
+            {"undo-fd00-1a2b", true},
+            {"undo-FD00-1a2b", false},
+            {"undo--1a2b", false},
+            {"undo-fd00-", false},
+            {"instance.lock", false},
+            {"recovery", false},
+            {"photo.jpg", false},
         };
         for (const auto &[name, removed] : cases)
             QTest::newRow(name) << QString::fromLatin1(name) << removed;
