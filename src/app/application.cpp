@@ -83,7 +83,7 @@ int runApplication(int argc, char *argv[])
     const qreal pixelRatio = app.devicePixelRatio();
     warmUp.applicationReady(font, [pixelRatio] {
         emptySlotPicture(pixelRatio);
-        drawCommandPictures();
+        drawCommandPictures(pixelRatio);
     });
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(applicationIcon());

@@ -2,6 +2,7 @@
 
 #include "app/accessibility.h"
 
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -244,7 +245,7 @@ const char *themeName(Command command)
     return "";
 }
 
-// The pictures of every command at both sizes, drawn once; any thread may
+// The pictures of every command, at each size drawn once; any thread may
 // draw them (into QImages), the icons are made on the window's.
 struct CommandPictures
 {
@@ -258,7 +259,16 @@ CommandPictures &commandPictures()
     return pictures;
 }
 
-constexpr int IconSizes[] = {48, 96};
+// The sizes the pictures are drawn at: the button's, and twice that for a
+// screen of more pixels. A paint takes the smallest that is large enough.
+constexpr int SmallPicture = 48;
+constexpr int LargePicture = 96;
+
+int pictureSizeFor(QSizeF devicePixels)
+{
+    return devicePixels.width() > SmallPicture || devicePixels.height() > SmallPicture ? LargePicture
+                                                                                       : SmallPicture;
+}
 
 QImage drawCommandPicture(Command command, int size)
 {
@@ -282,22 +292,68 @@ QImage commandPicture(Command command, int size)
     return image;
 }
 
+// A command's icon whose pictures are drawn when a paint first needs their
+// size: most screens never need the large one. What it shows is a plain icon
+// of the pictures drawn so far (which also makes the disabled look).
+class CommandIconEngine : public QIconEngine
+{
+public:
+    explicit CommandIconEngine(Command command)
+        : m_command(command)
+    {
+    }
+    QIconEngine *clone() const override { return new CommandIconEngine(m_command); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(SmallPicture, SmallPicture), QSize(LargePicture, LargePicture)};
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return iconFor(size).actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return iconFor(QSizeF(size) * scale).pixmap(size, scale, mode, state);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        iconFor(QSizeF(rect.size()) * scale).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+private:
+    const QIcon &iconFor(QSizeF devicePixels)
+    {
+        const int size = pictureSizeFor(devicePixels);
+        if (!m_added.contains(size)) {
+            m_icon.addPixmap(QPixmap::fromImage(commandPicture(m_command, size)));
+            m_added.append(size);
+        }
+        return m_icon;
+    }
+
+    Command m_command;
+    QIcon m_icon;
+    QList<int> m_added;
+};
+
 } // namespace
 
-void drawCommandPictures()
+void drawCommandPictures(qreal devicePixelRatio)
 {
+    const int size = pictureSizeFor(QSizeF(SmallPicture, SmallPicture) * devicePixelRatio);
     for (Command command : {Command::New, Command::Open, Command::Save, Command::Print, Command::Pictures,
-                            Command::Html, Command::HomePage, Command::Manual, Command::ClosePanel}) {
-        for (int size : IconSizes)
-            commandPicture(command, size);
-    }
+                            Command::Html, Command::HomePage, Command::Manual, Command::ClosePanel})
+        commandPicture(command, size);
 }
 
 QIcon commandIcon(Command command)
 {
-    QIcon icon;
-    for (int size : IconSizes)
-        icon.addPixmap(QPixmap::fromImage(commandPicture(command, size)));
+    const QIcon icon(new CommandIconEngine(command));
     // Only a theme the desktop names is asked. hicolor, the theme every
     // desktop falls back to, holds applications' icons and none of these:
     // looking through it for them and their shorter names would cost the

@@ -69,8 +69,9 @@ protected:
 // The toolbar's pictures, drawn here so they read well at their size on any
 // desktop; the desktop's icon theme is asked first.
 QIcon commandIcon(Command command);
-// Draws the pictures of every command ahead, for commandIcon to take; any
-// thread may call it (the start does it beside the window's building).
-void drawCommandPictures();
+// Draws the pictures of every command ahead, at the size the toolbar paints
+// them on a screen of that pixel ratio, for commandIcon to take; any thread
+// may call it (the start does it beside the window's building).
+void drawCommandPictures(qreal devicePixelRatio);
 
 } // namespace rumika

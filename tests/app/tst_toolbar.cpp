@@ -33,6 +33,23 @@ private:
     }
 
 private Q_SLOTS:
+    // A screen of twice the pixels gets pictures drawn at its size, not the
+    // small ones enlarged; each size looks the same in either mode.
+    void picturesAreDrawnAtTheSizeAPaintNeeds()
+    {
+        const QIcon icon = commandIcon(Command::Print);
+        const QImage small = icon.pixmap(QSize(48, 48), 1.0).toImage();
+        const QImage large = icon.pixmap(QSize(48, 48), 2.0).toImage();
+        QCOMPARE(small.size(), QSize(48, 48));
+        QCOMPARE(large.size(), QSize(96, 96));
+        const QImage enlarged = small.scaled(96, 96, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(large.format());
+        QVERIFY(large != enlarged);
+        // Drawn again the same, and a disabled look is still made.
+        QCOMPARE(commandIcon(Command::Print).pixmap(QSize(48, 48), 2.0).toImage(), large);
+        QVERIFY(icon.pixmap(QSize(48, 48), 1.0, QIcon::Disabled).toImage() != small);
+    }
+
     void buttonsHaveTheirTooltips_data()
     {
         QTest::addColumn<Command>("command");
