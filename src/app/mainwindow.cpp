@@ -188,6 +188,12 @@ void MainWindow::paintEvent(QPaintEvent *event)
 void MainWindow::completeWindow()
 {
     m_loading->release();
+    // What the first paint does not show: the watch on the work pictures
+    // (the pictures are decoded from here on, as the files are now), the
+    // socket of other programs' messages, the album panel, the other pages.
+    if (!m_pictureWatch)
+        setupPictureWatch();
+    m_messages->listen();
     panel();
     buildNextSheet();
 }
@@ -277,7 +283,6 @@ void MainWindow::startUp()
     if (recovered)
         m_recovery->restore(*recovered);
     m_recovery->startKeeping(*m_notices);
-    setupPictureWatch();
     setupHistory();
     setupAccessibility();
     setupKeyboard();
@@ -807,7 +812,6 @@ void MainWindow::setupWindowMessages()
         setSendCaption(text);
         setSendCaption(QStringLiteral("SEND"));
     });
-    m_messages->listen();
 }
 
 void MainWindow::setupHistory()
