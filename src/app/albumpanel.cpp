@@ -1,5 +1,6 @@
 #include "app/albumpanel.h"
 
+#include "platform/translation.h"
 #include "album/album.h"
 #include "album/albumstore.h"
 #include "app/reportmessages.h"
@@ -22,7 +23,6 @@ namespace {
 
 const QString OpenCaption = QStringLiteral("開く");
 const QString SaveCaption = QStringLiteral("保存");
-const QString PanelFont = QStringLiteral("ＭＳ Ｐゴシック");
 
 // A place in twips of the design, grown with the desktop's text size.
 QRect scaled(double left, double top, double width, double height)
@@ -33,7 +33,7 @@ QRect scaled(double left, double top, double width, double height)
 
 QFont panelFont(double points)
 {
-    QFont font(PanelFont);
+    QFont font = designFont();
     font.setPointSizeF(points * textScale());
     return font;
 }

@@ -78,7 +78,7 @@ int runApplication(int argc, char *argv[])
     installJapanese(app);
     // The design's typeface at the desktop's text size, never below the
     // design's: a desktop set to larger text makes every plain text larger.
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont font = designFont();
     font.setPointSizeF(std::max(DesignTextPoints, QApplication::font().pointSizeF()));
     const qreal pixelRatio = app.devicePixelRatio();
     warmUp.applicationReady(font, [pixelRatio] {

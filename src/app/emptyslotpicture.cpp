@@ -1,3 +1,4 @@
+#include "platform/translation.h"
 #include "app/emptyslotpicture.h"
 
 #include <QFont>
@@ -18,7 +19,7 @@ QImage drawEmptySlotPicture(qreal dpr)
     image.setDevicePixelRatio(dpr);
     image.fill(QColor(0xC0, 0xC0, 0xC0));
     QPainter painter(&image);
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont font = designFont();
     font.setPixelSize(16);
     // Two colours only, like the picture it stands for: no antialiased grey edges.
     font.setStyleStrategy(QFont::NoAntialias);

@@ -1,5 +1,6 @@
 #include "app/exportdialog.h"
 
+#include "platform/translation.h"
 #include "app/textscale.h"
 #include "platform/units.h"
 
@@ -44,7 +45,7 @@ ExportDialog::ExportDialog(QWidget *parent)
     setModal(true);
     // The dialog's texts are laid out for this font at 9 points; at the
     // desktop's larger text size the whole dialog grows with it.
-    QFont dialogFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont dialogFont = designFont();
     dialogFont.setPointSizeF(DesignTextPoints * textScale());
     setFont(dialogFont);
     setFixedSize(scaled(0, 0, 4680, 3090).size());

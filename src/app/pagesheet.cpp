@@ -1,5 +1,6 @@
 #include "app/pagesheet.h"
 
+#include "platform/translation.h"
 #include "album/album.h"
 #include "app/accessibility.h"
 #include "app/commentbox.h"
@@ -72,7 +73,9 @@ PageSheet::PageSheet(int page, QWidget *parent)
 
     m_title = new QLineEdit(m_inner);
     m_title->setObjectName(QStringLiteral("pageTitle%1").arg(page));
-    m_title->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    QFont titleFont = designFont();
+    titleFont.setPointSize(12);
+    m_title->setFont(titleFont);
     makeWhite(m_title);
     units::setGeometryMm(m_title, PageTitleRect);
 

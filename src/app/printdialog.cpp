@@ -1,5 +1,6 @@
 #include "app/printdialog.h"
 
+#include "platform/translation.h"
 #include "app/textscale.h"
 
 #include "app/printeroptionsdialog.h"
@@ -34,7 +35,6 @@ const QString Caption = QStringLiteral("印刷");
 const QString PdfFileEntry = QStringLiteral("PDFファイルに保存");
 const QString NoPrinterText =
     QStringLiteral("プリンターが見つかりません。PDFファイルに保存することはできます。");
-const QString ControlFont = QStringLiteral("ＭＳ Ｐゴシック");
 // Only typing is limited; the arrows may count past 999.
 constexpr int MaxTypedCopies = 3;
 // The lines of the printer-choice file before the printers' options.
@@ -105,7 +105,7 @@ private:
 
 QFont controlFont(double points)
 {
-    QFont font(ControlFont);
+    QFont font = designFont();
     font.setPointSizeF(points * textScale());
     return font;
 }

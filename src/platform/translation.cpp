@@ -8,6 +8,13 @@
 
 namespace rumika {
 
+QFont designFont()
+{
+    QFont font;
+    font.setFamilies(QFont::substitutes(WindowsUiFontName) << WindowsUiFontName);
+    return font;
+}
+
 void installJapanese(QCoreApplication &app)
 {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));

@@ -1,4 +1,5 @@
 #include "album/albumstore.h"
+#include "platform/translation.h"
 #include "album/workfiles.h"
 #include "app/commentbox.h"
 #include "app/pagesheet.h"
@@ -218,7 +219,8 @@ private Q_SLOTS:
         QCOMPARE(sheet->commentBox(1)->font().pointSizeF(), 12.0);
         QCOMPARE(sheet->slotTitleBox(1)->font().pointSizeF(), 14.4);
         QCOMPARE(sheet->titleBox()->font().pointSizeF(), 12.0);
-        QCOMPARE(sheet->titleBox()->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(sheet->titleBox()->font().families().last(), WindowsUiFontName);
+        QCOMPARE(QFontInfo(sheet->titleBox()->font()).family(), QFontInfo(designFont()).family());
         QVERIFY(!w.album().isEdited());
     }
 
