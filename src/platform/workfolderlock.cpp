@@ -51,9 +51,12 @@ WorkFolderLock::~WorkFolderLock()
 QStringList WorkFolderLock::abandonedFolders() const
 {
     QStringList abandoned;
-    const QStringList folders =
-        QDir(m_workFolder).entryList({PrivatePrefix + '*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+    // Picked by their names' start here: a name filter would be a regular
+    // expression compiled at every start.
+    const QStringList folders = QDir(m_workFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : folders) {
+        if (!name.startsWith(PrivatePrefix))
+            continue;
         const QString folder = m_workFolder + '/' + name;
         if (folder == m_pictureFolder)
             continue;
