@@ -43,8 +43,7 @@ bool isLowerHex(QStringView text)
     });
 }
 
-} // namespace
-
+// Whether a file of the work folder is one clearWorkFiles takes.
 bool isWorkFileName(const QString &name)
 {
     const QStringView view(name);
@@ -66,6 +65,8 @@ bool isWorkFileName(const QString &name)
     const qsizetype dash = numbers.indexOf(u'-');
     return dash > 0 && isLowerHex(numbers.left(dash)) && isLowerHex(numbers.sliced(dash + 1));
 }
+
+} // namespace
 
 void clearWorkFiles(const QString &workFolder)
 {

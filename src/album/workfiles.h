@@ -21,7 +21,5 @@ QString copyTemporaryPath(const QString &workFolder, int slot);
 // never took its place and every picture the history kept. Nothing is
 // reported: a file that cannot be deleted is passed over.
 void clearWorkFiles(const QString &workFolder);
-// Whether a file of the work folder is one of those.
-bool isWorkFileName(const QString &name);
 
 } // namespace rumika

@@ -406,9 +406,7 @@ void MainWindow::buildSheet(int p)
     m_sheets[p] = sheet;
     sheet->hide();
     sheet->setObjectName(QStringLiteral("sheet%1").arg(p));
-    QRectF g = units::geometryMm(sheet);
-    g.moveTop(m_sheetsTop);
-    units::setGeometryMm(sheet, g);
+    placeSheetTop(sheet);
     // Moving over the background hides the toolbar's highlight.
     sheet->setMouseTracking(true);
     sheet->inner()->setMouseTracking(true);
@@ -432,7 +430,7 @@ void MainWindow::buildSheet(int p)
             setTabOrder(previous, w);
         previous = w;
     }
-    if (m_albumFonts)
+    if (m_appliedAlbumFont)
         applyAlbumFontTo(sheet);
     for (int k = 0; k < SlotsPerPage; ++k)
         bindSlot(slotOf(p, k));
@@ -997,6 +995,13 @@ void MainWindow::applyAlbumFont()
     if (m_appliedAlbumFont == std::make_pair(name, size))
         return;
     m_appliedAlbumFont = {name, size};
+    for (PageSheet *sheet : builtSheets())
+        applyAlbumFontTo(sheet);
+}
+
+void MainWindow::applyAlbumFontTo(PageSheet *sheet)
+{
+    const auto &[name, size] = *m_appliedAlbumFont;
     // A font this computer lacks shows as the page titles' font does, rather
     // than as whatever Latin font fontconfig would offer in its place.
     QFont titleFont;
@@ -1004,16 +1009,9 @@ void MainWindow::applyAlbumFont()
     titleFont.setPointSizeF(1.2 * size);
     QFont commentFont = titleFont;
     commentFont.setPointSizeF(size);
-    m_albumFonts = {titleFont, commentFont};
-    for (PageSheet *sheet : builtSheets())
-        applyAlbumFontTo(sheet);
-}
-
-void MainWindow::applyAlbumFontTo(PageSheet *sheet)
-{
     for (int k = 0; k < SlotsPerPage; ++k) {
-        sheet->slotTitleBox(k)->setFont(m_albumFonts->first);
-        sheet->commentBox(k)->setFont(m_albumFonts->second);
+        sheet->slotTitleBox(k)->setFont(titleFont);
+        sheet->commentBox(k)->setFont(commentFont);
     }
 }
 
@@ -1030,11 +1028,15 @@ QList<PageSheet *> MainWindow::builtSheets() const
 void MainWindow::setSheetsTop(double top)
 {
     m_sheetsTop = top;
-    for (PageSheet *sheet : builtSheets()) {
-        QRectF g = units::geometryMm(sheet);
-        g.moveTop(top);
-        units::setGeometryMm(sheet, g);
-    }
+    for (PageSheet *sheet : builtSheets())
+        placeSheetTop(sheet);
+}
+
+void MainWindow::placeSheetTop(PageSheet *sheet)
+{
+    QRectF g = units::geometryMm(sheet);
+    g.moveTop(m_sheetsTop);
+    units::setGeometryMm(sheet, g);
 }
 
 void MainWindow::parkFocusOutside(QWidget *leaving)

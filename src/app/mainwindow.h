@@ -6,7 +6,6 @@
 #include "app/sessionprompts.h"
 #include "platform/folders.h"
 
-#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -153,6 +152,7 @@ private:
     int fontEntry(const QString &name) const;
     void fillFontLists();
     void setSheetsTop(double top);
+    void placeSheetTop(PageSheet *sheet);
     void refreshSlot(int slot);
     void setupSlotActions();
     void setupToolbar();
@@ -203,8 +203,6 @@ private:
     bool m_painted = false;
     // The album font the slot titles and comments have: name and size.
     std::optional<std::pair<QString, int>> m_appliedAlbumFont;
-    // Its fonts: slot titles', comments'.
-    std::optional<std::pair<QFont, QFont>> m_albumFonts;
     // The copy of unsaved edits that outlives an end that is not ordinary.
     RecoveryKeeper *m_recovery = nullptr;
     Folders m_folders;

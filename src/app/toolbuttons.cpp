@@ -329,16 +329,13 @@ private:
     const QIcon &iconFor(QSizeF devicePixels)
     {
         const int size = pictureSizeFor(devicePixels);
-        if (!m_added.contains(size)) {
+        if (!m_icon.availableSizes().contains(QSize(size, size)))
             m_icon.addPixmap(QPixmap::fromImage(commandPicture(m_command, size)));
-            m_added.append(size);
-        }
         return m_icon;
     }
 
     Command m_command;
     QIcon m_icon;
-    QList<int> m_added;
 };
 
 } // namespace
