@@ -1,5 +1,6 @@
 #include "app/appicon.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPixmap>
 
@@ -35,6 +36,12 @@ QIcon applicationIcon()
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+void giveApplicationIcon()
+{
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(applicationIcon());
 }
 
 } // namespace rumika

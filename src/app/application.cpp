@@ -86,10 +86,10 @@ int runApplication(int argc, char *argv[])
         drawCommandPictures(pixelRatio);
     });
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(applicationIcon());
     QApplication::setFont(font);
 
     QtPrompts prompts;
+    prompts.setBeforeShowing(giveApplicationIcon);
     DesktopLauncher launcher;
     Environment environment;
     environment.programFolder = QCoreApplication::applicationDirPath();

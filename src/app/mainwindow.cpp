@@ -3,6 +3,7 @@
 #include "app/noticebar.h"
 #include "app/accessibility.h"
 #include "app/albumpanel.h"
+#include "app/appicon.h"
 #include "app/textscale.h"
 #include "album/albumeditor.h"
 #include "album/albumstore.h"
@@ -190,7 +191,9 @@ void MainWindow::completeWindow()
     m_loading->release();
     // What the first paint does not show: the watch on the work pictures
     // (the pictures are decoded from here on, as the files are now), the
-    // socket of other programs' messages, the album panel, the other pages.
+    // socket of other programs' messages, the album panel, the other pages,
+    // the window's icon.
+    giveApplicationIcon();
     if (!m_pictureWatch)
         setupPictureWatch();
     m_messages->listen();

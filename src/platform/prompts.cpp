@@ -13,6 +13,8 @@ QtPrompts::QtPrompts(QWidget *parent)
 
 PromptAnswer QtPrompts::ask(const Prompt &prompt)
 {
+    if (m_prepare)
+        m_prepare();
     QMessageBox box(m_parent);
     box.setWindowTitle(prompt.title);
     // Texts spell their line breaks as CR LF, which a Qt label would show as a
@@ -98,6 +100,8 @@ void QtPrompts::dismiss()
 
 QString QtPrompts::openFileName(const QString &title, const QString &folder, const QString &filter)
 {
+    if (m_prepare)
+        m_prepare();
     // A filter spells the text the user reads and then, in its last brackets,
     // the patterns Qt matches ("ピクチャ (*.bmp;*.jpg) (*.bmp *.jpg)"): the dialog
     // shows the text alone.
@@ -107,6 +111,8 @@ QString QtPrompts::openFileName(const QString &title, const QString &folder, con
 
 QString QtPrompts::saveFileName(const QString &title, const QString &suggested, const QString &filter)
 {
+    if (m_prepare)
+        m_prepare();
     // The dialog itself asks before it replaces a file.
     return QFileDialog::getSaveFileName(m_parent, title, suggested, filter, nullptr,
                                         QFileDialog::HideNameFilterDetails);

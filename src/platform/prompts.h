@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rumika {
 
 enum class PromptIcon { None, Information, Warning, Critical, Question };
@@ -53,6 +55,9 @@ class QtPrompts : public Prompts
 public:
     explicit QtPrompts(QWidget *parent = nullptr);
     void setParent(QWidget *parent) { m_parent = parent; }
+    // Run before each box or dialog is shown (the program's icon is given to
+    // its windows only when one first needs it).
+    void setBeforeShowing(std::function<void()> prepare) { m_prepare = std::move(prepare); }
     PromptAnswer ask(const Prompt &prompt) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
@@ -60,6 +65,7 @@ public:
 
 private:
     QWidget *m_parent;
+    std::function<void()> m_prepare;
     // The box or dialog on screen, for dismiss().
     QPointer<QDialog> m_open;
     bool m_dismissed = false;

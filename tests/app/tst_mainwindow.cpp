@@ -1,4 +1,6 @@
 #include "album/albumstore.h"
+#include "app/appicon.h"
+#include "platform/prompts.h"
 #include "platform/translation.h"
 #include "album/workfiles.h"
 #include "app/commentbox.h"
@@ -7,6 +9,7 @@
 #include "app/slotframe.h"
 #include "platform/units.h"
 #include "findwidget.h"
+#include "userinput.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -17,10 +20,12 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 
 using namespace rumika;
+using rumika::test::whenModalShows;
 using rumika::test::widget;
 using rumika::test::WindowFixture;
 
@@ -49,6 +54,39 @@ private Q_SLOTS:
                 QVERIFY(!widget<PageSheet>(w, "sheet", p)->frame(k)->showsPicture());
         }
         QVERIFY(f.prompts().unexpected().isEmpty());
+    }
+
+    // The icon is drawn after the window's first paint; a question asked
+    // before then (at the start) gives it first, so its box carries it too.
+    void windowsCarryTheProgramsIcon()
+    {
+        const QList<QSize> sizes = applicationIcon().availableSizes();
+        QCOMPARE(sizes.size(), 4);
+
+        QApplication::setWindowIcon(QIcon());
+        {
+            WindowFixture f;
+            QCOMPARE(f.window().windowIcon().availableSizes(), sizes);
+            QVERIFY(f.window().windowHandle());
+            QCOMPARE(f.window().windowHandle()->icon().availableSizes(), sizes);
+        }
+
+        QApplication::setWindowIcon(QIcon());
+        QtPrompts prompts;
+        prompts.setBeforeShowing(giveApplicationIcon);
+        QList<QSize> boxSizes;
+        whenModalShows(
+            [&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box);
+                boxSizes = box->windowIcon().availableSizes();
+                box->accept();
+            },
+            [&] {
+                prompts.ask({QStringLiteral("テスト"), PromptIcon::Information, PromptButtons::Ok,
+                             PromptAnswer::Ok, QStringLiteral("ルミカ")});
+            });
+        QCOMPARE(boxSizes, sizes);
     }
 
     void fixedAlbumModeCaption()
