@@ -1,6 +1,8 @@
 #include "platform/datetaken.h"
 
 #include "platform/heifcontainer.h"
+#include "platform/lazylibrary.h"
+#include "platform/metadatamodule.h"
 
 #include <QDate>
 #include <QFile>
@@ -8,24 +10,39 @@
 #include <QRegularExpression>
 #include <QTime>
 
-#include <exiv2/exiv2.hpp>
-
-#include <mutex>
+#include <array>
 #include <string>
 
 namespace rumika {
 
 namespace {
 
-// Exiv2 writes its warnings about odd metadata to stderr, and the program has no
-// log; its XMP parser must be set up once before it is used from any thread.
-void prepareExiv2()
+// The metadata reader's functions, from the library the first date opens.
+struct MetadataReader
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+    decltype(&rumika_file_dates) fileDates = nullptr;
+    decltype(&rumika_block_dates) blockDates = nullptr;
+};
+
+const MetadataReader *metadataReader()
+{
+    static LazyLibrary library(RUMIKA_METADATA_LIBRARY, LazyLibrary::BesideProgram);
+    static MetadataReader reader;
+    const bool loaded = library.load([](const LazyLibrary &opened) {
+        return opened.resolve(reader.fileDates, "rumika_file_dates")
+            && opened.resolve(reader.blockDates, "rumika_block_dates");
     });
+    return loaded ? &reader : nullptr;
+}
+
+// The texts of the date fields a picture holds, by RumikaDateField.
+using DateFields = std::array<std::optional<std::string>, RumikaDateFieldCount>;
+
+void keepField(void *context, int field, const char *text, size_t length)
+{
+    auto &fields = *static_cast<DateFields *>(context);
+    if (field >= 0 && field < RumikaDateFieldCount && !fields[size_t(field)])
+        fields[size_t(field)] = std::string(text, length);
 }
 
 // An EXIF date-time, "YYYY:MM:DD HH:MM:SS". Cameras without a clock write zeros
@@ -61,21 +78,17 @@ std::optional<QDateTime> parseXmpDateTime(const std::string &text)
 }
 
 // The date in metadata already read: EXIF first, then XMP.
-std::optional<QDateTime> recordedDate(const Exiv2::ExifData &exif, const Exiv2::XmpData &xmp)
+std::optional<QDateTime> recordedDate(const DateFields &fields)
 {
-    for (const char *key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"}) {
-        const auto it = exif.findKey(Exiv2::ExifKey(key));
-        if (it == exif.end())
-            continue;
-        if (const std::optional<QDateTime> recorded = parseExifDateTime(it->toString()))
-            return recorded;
+    for (const int field : {RumikaExifDateTimeOriginal, RumikaExifDateTimeDigitized}) {
+        if (const auto &text = fields[size_t(field)])
+            if (const std::optional<QDateTime> recorded = parseExifDateTime(*text))
+                return recorded;
     }
-    for (const char *key : {"Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate"}) {
-        const auto it = xmp.findKey(Exiv2::XmpKey(key));
-        if (it == xmp.end())
-            continue;
-        if (const std::optional<QDateTime> recorded = parseXmpDateTime(it->toString()))
-            return recorded;
+    for (const int field : {RumikaXmpDateTimeOriginal, RumikaXmpCreateDate}) {
+        if (const auto &text = fields[size_t(field)])
+            if (const std::optional<QDateTime> recorded = parseXmpDateTime(*text))
+                return recorded;
     }
     return std::nullopt;
 }
@@ -86,22 +99,22 @@ std::optional<QDateTime> recordedDate(const Exiv2::ExifData &exif, const Exiv2::
 // other writers store them), so the items are found here and their bytes
 // handed to Exiv2's parsers. An EXIF item starts with the offset of the TIFF
 // header inside it (after an "Exif\0\0" mark, as a rule).
-std::optional<QDateTime> heifDateTaken(QFile &file)
+std::optional<QDateTime> heifDateTaken(QFile &file, const MetadataReader &reader)
 {
     const std::optional<HeifContainer> container = readHeifContainer(file);
     if (!container)
         return std::nullopt;
     // Metadata is a few kilobytes; a larger claim is not read.
     constexpr qint64 maxMetadataBytes = 4 * 1024 * 1024;
-    Exiv2::ExifData exif;
-    Exiv2::XmpData xmp;
+    QByteArray exif;
+    QByteArray xmp;
     for (const HeifItem &item : container->items) {
         // An item describing another picture than the primary one (a
         // thumbnail, a depth map) may hold other dates; one describing
         // nothing is taken for the whole file.
         if (!item.describes.isEmpty() && !item.describes.contains(container->primary))
             continue;
-        if (item.type == "Exif" && exif.empty()) {
+        if (item.type == "Exif" && exif.isEmpty()) {
             const QByteArray bytes = readHeifItem(file, *container, item, maxMetadataBytes);
             if (bytes.size() < 4)
                 continue;
@@ -109,39 +122,33 @@ std::optional<QDateTime> heifDateTaken(QFile &file)
                 | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
             if (start > quint32(bytes.size() - 4))
                 continue;
-            const QByteArray tiff = bytes.mid(4 + start);
-            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte *>(tiff.constData()),
-                                      uint32_t(tiff.size()));
-        } else if (item.type == "mime" && item.contentType == "application/rdf+xml" && xmp.empty()) {
-            const QByteArray bytes = readHeifItem(file, *container, item, maxMetadataBytes);
-            Exiv2::XmpParser::decode(xmp, std::string(bytes.constData(), size_t(bytes.size())));
+            exif = bytes.mid(4 + start);
+        } else if (item.type == "mime" && item.contentType == "application/rdf+xml" && xmp.isEmpty()) {
+            xmp = readHeifItem(file, *container, item, maxMetadataBytes);
         }
     }
-    return recordedDate(exif, xmp);
+    DateFields fields;
+    if (!reader.blockDates(exif.constData(), size_t(exif.size()), xmp.constData(), size_t(xmp.size()),
+                           keepField, &fields))
+        return std::nullopt;
+    return recordedDate(fields);
 }
 
 } // namespace
 
 std::optional<QDateTime> dateTaken(const QString &path)
 {
-    prepareExiv2();
-    try {
-        // Exiv2's own reader of these files (its BMFF support, off unless
-        // switched on) stays off: heifDateTaken reads them.
-        if (QFile file(path); file.open(QIODevice::ReadOnly) && isHeifSignature(file.peek(64)))
-            return heifDateTaken(file);
-        auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
-        if (!image.get())
-            return std::nullopt;
-        image->readMetadata();
-        return recordedDate(image->exifData(), image->xmpData());
-    } catch (const Exiv2::AnyError &) {
-        // Not a picture Exiv2 knows, unreadable, or broken metadata: no date.
-    } catch (...) {
-        // Exiv2 also lets standard exceptions through (bad_alloc on a corrupt
-        // length); the caller falls back to the file's date either way.
-    }
-    return std::nullopt;
+    const MetadataReader *reader = metadataReader();
+    if (!reader)
+        return std::nullopt;
+    // Exiv2's own reader of these files (its BMFF support, off unless switched
+    // on) stays off: heifDateTaken reads them.
+    if (QFile file(path); file.open(QIODevice::ReadOnly) && isHeifSignature(file.peek(64)))
+        return heifDateTaken(file, *reader);
+    DateFields fields;
+    if (!reader->fileDates(QFile::encodeName(path).constData(), keepField, &fields))
+        return std::nullopt;
+    return recordedDate(fields);
 }
 
 QString formatDateTime(const QDateTime &dateTime)

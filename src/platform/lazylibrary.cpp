@@ -3,11 +3,33 @@
 #include <QtGlobal>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
 
 namespace rumika {
 
-LazyLibrary::LazyLibrary(const char *fileName)
+namespace {
+
+// The folder of the program's file, links resolved (the launcher on the PATH
+// is a link to the program in a folder of its own); empty when unknown.
+std::string programFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const std::string file(path, size_t(length));
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+} // namespace
+
+LazyLibrary::LazyLibrary(const char *fileName, Place place)
     : m_fileName(fileName)
+    , m_place(place)
 {
 }
 
@@ -18,7 +40,19 @@ bool LazyLibrary::open()
 {
     // Its own symbols stay its own (RTLD_LOCAL), bound at once (RTLD_NOW) so
     // that a missing one is known here, not at a call.
-    m_handle = dlopen(m_fileName, RTLD_NOW | RTLD_LOCAL);
+    constexpr int mode = RTLD_NOW | RTLD_LOCAL;
+    if (m_place == BesideProgram) {
+        // By its whole path, so that no other folder's library of the name
+        // is taken for the program's own. A program whose own folder lacks it
+        // (a test, linked with it) finds it where the loader looks.
+        if (const std::string folder = programFolder(); !folder.empty()) {
+            const std::string path = folder + '/' + m_fileName;
+            if (access(path.c_str(), F_OK) == 0)
+                m_handle = dlopen(path.c_str(), mode);
+        }
+    }
+    if (!m_handle)
+        m_handle = dlopen(m_fileName, mode);
     if (!m_handle)
         qWarning("%s", dlerror());
     return m_handle != nullptr;

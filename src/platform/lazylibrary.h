@@ -15,9 +15,14 @@ namespace rumika {
 class LazyLibrary
 {
 public:
+    // Where the library is looked for: where the dynamic loader finds the
+    // system's libraries, or first in the program's own folder (a library of
+    // the program's own, installed beside it), then where the loader looks.
+    enum Place { System, BesideProgram };
+
     // `fileName` as the dynamic loader finds it, with its ABI version
     // ("libheif.so.1").
-    explicit LazyLibrary(const char *fileName);
+    explicit LazyLibrary(const char *fileName, Place place = System);
     ~LazyLibrary();
     LazyLibrary(const LazyLibrary &) = delete;
     LazyLibrary &operator=(const LazyLibrary &) = delete;
@@ -43,6 +48,7 @@ private:
     void *symbol(const char *name) const;
 
     const char *m_fileName;
+    Place m_place;
     void *m_handle = nullptr;
     std::once_flag m_once;
     bool m_loaded = false;

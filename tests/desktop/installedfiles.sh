@@ -46,6 +46,15 @@ newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 
 [ "$(readlink "$usr/bin/rumika")" = ../lib/rumika/rumika ] || fail "bin/rumika is no link to the program"
 [ -x "$usr/lib/rumika/rumika" ] || fail "the program is not installed"
 [ -f "$usr/lib/rumika/rumika.htm" ] || fail "the manual is not beside the program"
+# The metadata reader beside the program, which opens it at the first date
+# taken: the program itself does not load Exiv2 at its start.
+[ -f "$usr/lib/rumika/librumika-metadata.so" ] || fail "the metadata reader is not beside the program"
+if command -v readelf >/dev/null; then
+  readelf -d "$usr/lib/rumika/librumika-metadata.so" | grep -q 'NEEDED.*libexiv2' \
+    || fail "the metadata reader does not link Exiv2"
+  ! readelf -d "$usr/lib/rumika/rumika" | grep -q 'NEEDED.*libexiv2' \
+    || fail "the program loads Exiv2 at its start"
+fi
 
 # The icons: the scalable one and each size as a PNG of just that size (the
 # width and height stand in the PNG header at bytes 16 to 23).
