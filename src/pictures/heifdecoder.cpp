@@ -510,18 +510,23 @@ bool isHeifFile(QByteArrayView leading)
 
 std::optional<HeifHeader> readHeifHeader(const QString &path, PictureError *error)
 {
+    // Unbuffered: the structure is read in a few exact pieces, each after a
+    // seek that would throw a buffer away.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        fails(error, PictureError::Unreadable);
+        return std::nullopt;
+    }
+    return readHeifHeader(file, path, error);
+}
+
+std::optional<HeifHeader> readHeifHeader(QFile &file, const QString &path, PictureError *error)
+{
     try {
         // The size as libheif gives it, upright, worked out from the checked
         // structure: a turn by an odd number of quarters swaps the sides. Only
         // a crop (rare: phones write none) needs libheif, whose reading of the
         // file costs as much as decoding a slot's thumbnail.
-        // Unbuffered: the structure is read in a few exact pieces, each after
-        // a seek that would throw a buffer away.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            fails(error, PictureError::Unreadable);
-            return std::nullopt;
-        }
         const std::optional<HeifContainer> container = readHeifContainer(file);
         const HeifItem *primary = container ? container->item(container->primary) : nullptr;
         if (!primary) {

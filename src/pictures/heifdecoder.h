@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class QFile;
+
 namespace rumika {
 
 // HEIF pictures (HEIC from phones and cameras, AVIF) are read with libheif.
@@ -38,6 +40,9 @@ bool isHeifFile(QByteArrayView leading);
 
 // Reads and checks the file's structure and the primary picture's size.
 std::optional<HeifHeader> readHeifHeader(const QString &path, PictureError *error = nullptr);
+// The same from the file already open (unbuffered is best: the structure is
+// read in a few exact pieces, each after a seek), named `path`.
+std::optional<HeifHeader> readHeifHeader(QFile &file, const QString &path, PictureError *error = nullptr);
 
 // Decodes the primary picture upright. An empty `needed` decodes it whole, on
 // every core for a grid; otherwise a thumbnail the file embeds is decoded in

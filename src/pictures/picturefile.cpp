@@ -504,13 +504,18 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
 
     Header header;
     reader.setFileName(path);
+    // The first bytes say the format; a HEIF file's structure is read on from
+    // the same opening. Unbuffered: the reads take the bytes asked for.
+    QFile file(path);
+    const QByteArray leading =
+        file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.read(64) : QByteArray();
     if (route == PictureRoute::Png) {
         // The PNG route reads PNG and nothing else, whatever the content is.
-        if (!isPngFile(path))
+        if (!leading.startsWith(pngSignature))
             return fail(PictureError::Unreadable);
         reader.setFormat("png");
         reader.setAutoDetectImageFormat(false);
-    } else if (const QByteArray leading = leadingBytes(path, 64); leading.startsWith("BM")) {
+    } else if (leading.startsWith("BM")) {
         // BMP files are read by the program's own decoder, headers included.
         header.decoder = Decoder::Bmp;
         header.format = "bmp";
@@ -528,7 +533,7 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
         header.stored = *size;
     } else if (header.decoder == Decoder::Heif) {
         // Checked whole, structure and sizes, as it is read; upright already.
-        const std::optional<HeifHeader> heif = readHeifHeader(path, error);
+        const std::optional<HeifHeader> heif = readHeifHeader(file, path, error);
         if (!heif)
             return std::nullopt;
         header.stored = heif->size;
@@ -553,9 +558,9 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
         return fail(PictureError::Unreadable);
 
     if (header.format == "png") {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            FileWindow window(file);
+        QFile whole(path);
+        if (whole.open(QIODevice::ReadOnly)) {
+            FileWindow window(whole);
             if (pngNeedsLibpng(window))
                 header.decoder = Decoder::Libpng;
         }
