@@ -23,8 +23,7 @@ void tell(const std::string &text, int field, RumikaDateFound found, void *conte
     found(context, field, text.data(), text.size());
 }
 
-void tellFields(const Exiv2::ExifData &exif, const Exiv2::XmpData &xmp, RumikaDateFound found,
-                void *context)
+void tellFields(const Exiv2::ExifData &exif, const Exiv2::XmpData &xmp, RumikaDateFound found, void *context)
 {
     const auto exifField = [&](const char *key, int field) {
         const auto it = exif.findKey(Exiv2::ExifKey(key));
