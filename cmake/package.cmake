@@ -7,8 +7,9 @@
 # module of Qt (the ibus one comes with Qt itself), and the two libraries the
 # program opens when it first needs them rather than at its start: libheif
 # (HEIC and AVIF pictures) and libcups (printing). The program's own metadata
-# reader beside it (librumika-metadata.so, opened at the first date taken)
-# links Exiv2, and dpkg-shlibdeps finds that in it. The toolbar opens folders,
+# reader (lib/rumika/modules/librumika-metadata.so, opened at the first date
+# taken; out of the loader's folders, so no ldconfig runs for it) links Exiv2,
+# and dpkg-shlibdeps finds that in it. The toolbar opens folders,
 # the manual and the home page through xdg-open.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rumika)

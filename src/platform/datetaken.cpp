@@ -26,7 +26,7 @@ struct MetadataReader
 
 const MetadataReader *metadataReader()
 {
-    static LazyLibrary library(RUMIKA_METADATA_LIBRARY, LazyLibrary::BesideProgram);
+    static LazyLibrary library(RUMIKA_METADATA_LIBRARY, LazyLibrary::ProgramModule);
     static MetadataReader reader;
     const bool loaded = library.load([](const LazyLibrary &opened) {
         return opened.resolve(reader.fileDates, "rumika_file_dates")

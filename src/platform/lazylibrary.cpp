@@ -41,12 +41,12 @@ bool LazyLibrary::open()
     // Its own symbols stay its own (RTLD_LOCAL), bound at once (RTLD_NOW) so
     // that a missing one is known here, not at a call.
     constexpr int mode = RTLD_NOW | RTLD_LOCAL;
-    if (m_place == BesideProgram) {
+    if (m_place == ProgramModule) {
         // By its whole path, so that no other folder's library of the name
-        // is taken for the program's own. A program whose own folder lacks it
-        // (a test, linked with it) finds it where the loader looks.
+        // is taken for the program's own. A program whose folder lacks it (a
+        // test, linked with it) finds it where the loader looks.
         if (const std::string folder = programFolder(); !folder.empty()) {
-            const std::string path = folder + '/' + m_fileName;
+            const std::string path = folder + "/modules/" + m_fileName;
             if (access(path.c_str(), F_OK) == 0)
                 m_handle = dlopen(path.c_str(), mode);
         }

@@ -16,9 +16,11 @@ class LazyLibrary
 {
 public:
     // Where the library is looked for: where the dynamic loader finds the
-    // system's libraries, or first in the program's own folder (a library of
-    // the program's own, installed beside it), then where the loader looks.
-    enum Place { System, BesideProgram };
+    // system's libraries, or first in the folder of the program's own
+    // libraries ("modules" in the program's folder), then where the loader
+    // looks. The program's own are kept out of the folders the loader's cache
+    // covers, so installing them runs no ldconfig.
+    enum Place { System, ProgramModule };
 
     // `fileName` as the dynamic loader finds it, with its ABI version
     // ("libheif.so.1").

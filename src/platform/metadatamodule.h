@@ -35,5 +35,6 @@ bool rumika_block_dates(const char *exif, size_t exifSize, const char *xmp, size
 
 } // extern "C"
 
-// The library's file name, beside the program (see LazyLibrary::BesideProgram).
+// The library's file name, in the folder of the program's own libraries (see
+// LazyLibrary::ProgramModule).
 #define RUMIKA_METADATA_LIBRARY "librumika-metadata.so"

@@ -46,11 +46,12 @@ newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 
 [ "$(readlink "$usr/bin/rumika")" = ../lib/rumika/rumika ] || fail "bin/rumika is no link to the program"
 [ -x "$usr/lib/rumika/rumika" ] || fail "the program is not installed"
 [ -f "$usr/lib/rumika/rumika.htm" ] || fail "the manual is not beside the program"
-# The metadata reader beside the program, which opens it at the first date
-# taken: the program itself does not load Exiv2 at its start.
-[ -f "$usr/lib/rumika/librumika-metadata.so" ] || fail "the metadata reader is not beside the program"
+# The metadata reader in the program's folder of its own libraries, which it
+# opens at the first date taken: the program itself does not load Exiv2 at its
+# start.
+[ -f "$usr/lib/rumika/modules/librumika-metadata.so" ] || fail "the metadata reader is not in lib/rumika/modules"
 if command -v readelf >/dev/null; then
-  readelf -d "$usr/lib/rumika/librumika-metadata.so" | grep -q 'NEEDED.*libexiv2' \
+  readelf -d "$usr/lib/rumika/modules/librumika-metadata.so" | grep -q 'NEEDED.*libexiv2' \
     || fail "the metadata reader does not link Exiv2"
   ! readelf -d "$usr/lib/rumika/rumika" | grep -q 'NEEDED.*libexiv2' \
     || fail "the program loads Exiv2 at its start"
