@@ -295,6 +295,31 @@ SaveReport AlbumStore::save()
     return report;
 }
 
+AlbumStore::StoredHeader AlbumStore::readStoredHeader(const QString &path)
+{
+    StoredHeader header;
+    header.isFile = QFileInfo(path).isFile();
+    if (header.isFile)
+        header.info = probePicture(path, isPngFile(path) ? PictureRoute::Png : PictureRoute::Loader);
+    return header;
+}
+
+void AlbumStore::readHeadersAhead(const QString &name)
+{
+    if (!exists(name))
+        return;
+    const QString folder = albumFilesFolder(name);
+    m_headersAheadName = name;
+    m_headersAhead = std::async(std::launch::async, [folder]() -> std::optional<StoredHeaders> {
+        if (QFileInfo::exists(folder + '/' + JournalName))
+            return std::nullopt;
+        StoredHeaders headers;
+        for (int s = 0; s < SlotCount; ++s)
+            headers[size_t(s)] = readStoredHeader(folder + '/' + slotFileName(s));
+        return headers;
+    });
+}
+
 LoadReport AlbumStore::load()
 {
     // Pictures of the album before are no longer wanted.
@@ -306,6 +331,14 @@ LoadReport AlbumStore::load()
     report.name = name;
     if (!exists(name))
         return report;
+    // Headers read ahead for this album, unless a save was waiting: the
+    // pictures are then those the recovery below leaves.
+    std::optional<StoredHeaders> headersAhead;
+    if (m_headersAhead.valid()) {
+        headersAhead = m_headersAhead.get();
+        if (m_headersAheadName != name)
+            headersAhead.reset();
+    }
     recoverInterruptedSave(name);
     QFile file(albumFile(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -349,12 +382,12 @@ LoadReport AlbumStore::load()
     QSet<int> copiesBehind;
     for (int s = 0; s < data.slotCount; ++s) {
         const QString stored = folder + '/' + slotFileName(s);
-        if (!QFileInfo(stored).isFile()) {
+        const StoredHeader header = headersAhead ? (*headersAhead)[size_t(s)] : readStoredHeader(stored);
+        if (!header.isFile) {
             album.clearPicture(s);
             continue;
         }
-        const PictureRoute route = isPngFile(stored) ? PictureRoute::Png : PictureRoute::Loader;
-        const std::optional<PictureInfo> info = probePicture(stored, route);
+        const std::optional<PictureInfo> &info = header.info;
         const QString work = workPicturePath(m_context.workFolder, s);
         // A second name of the stored file costs nothing. Where the data
         // folder lies on another disk (a USB disk, a second partition) the

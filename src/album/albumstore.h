@@ -1,10 +1,14 @@
 #pragma once
 
+#include "album/album.h"
 #include "album/albumfile.h"
+#include "pictures/picturefile.h"
 
 #include <QList>
 #include <QString>
+#include <array>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace rumika {
@@ -92,6 +96,11 @@ public:
     // those the header shows are in the report, those found while decoding are
     // told by the loading.
     LoadReport load();
+    // Reads the headers of the stored pictures of the album `name` on a
+    // thread of its own, while the window is being built beside it; the next
+    // load() of that album takes them from there. Nothing is read while a save
+    // of the album waits to be finished: load() finishes it first.
+    void readHeadersAhead(const QString &name);
     // The pictures of the last load, for a caller that must wait for them.
     PictureLoading &loading() { return *m_context.loading; }
     // Removes an album's text file, then its picture folder. False when the
@@ -108,7 +117,19 @@ public:
     void recoverInterruptedSave(const QString &name) const;
 
 private:
+    // What load() reads of a stored picture before it takes it.
+    struct StoredHeader
+    {
+        bool isFile = false;
+        std::optional<PictureInfo> info;
+    };
+    using StoredHeaders = std::array<StoredHeader, SlotCount>;
+    static StoredHeader readStoredHeader(const QString &path);
+
     Context m_context;
+    QString m_headersAheadName;
+    // Empty when a save was waiting to be finished.
+    std::future<std::optional<StoredHeaders>> m_headersAhead;
 };
 
 } // namespace rumika

@@ -247,6 +247,11 @@ void MainWindow::startUp()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    setupStore();
+    // The headers of an album named on the command line are read beside the
+    // building of the window, on the core its thread leaves.
+    if (fixedAlbumMode() && !recovered && isPlainFileName(m_environment.albumNameArgument))
+        m_store->readHeadersAhead(m_environment.albumNameArgument);
     setupBanner();
     setupPageView();
     setupScrollBars();
@@ -255,7 +260,6 @@ void MainWindow::startUp()
     setupToolbar();
     setupWindowMessages();
     setupNoticeBar();
-    setupStore();
     fillFontLists();
     m_currentPage = 0;
     // The pictures of an album opened now are decoded, and the pages out of

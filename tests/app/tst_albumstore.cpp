@@ -430,17 +430,25 @@ private Q_SLOTS:
                  fontName);
     }
 
+    // Opened by the panel, or named on the command line, where the window reads
+    // the stored pictures' headers beside its building: those must be the
+    // pictures the finished or undone save leaves.
     void saveCutShortIsFinishedOrUndone_data()
     {
         QTest::addColumn<bool>("textWritten");
-        QTest::newRow("crash before the text file: old album") << false;
-        QTest::newRow("crash after the text file: new album") << true;
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("crash before the text file: old album") << false << false;
+        QTest::newRow("crash after the text file: new album") << true << false;
+        QTest::newRow("crash before the text file, opened at the start") << false << true;
+        QTest::newRow("crash after the text file, opened at the start") << true << true;
     }
     void saveCutShortIsFinishedOrUndone()
     {
         QFETCH(bool, textWritten);
+        QFETCH(bool, atStart);
         WindowFixture f;
         const QByteArray oldPicture = dropPicture(f, 0, QSize(10, 10));
+        dropPicture(f, 1, QSize(12, 12));
         f.album().setSlotTitle(0, QStringLiteral("old"));
         f.album().setName(QStringLiteral("a"));
         QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
@@ -449,6 +457,7 @@ private Q_SLOTS:
         // Make the new album, save it elsewhere to learn its bytes, then lay out
         // the state a crash in the middle of saving it over "a" leaves behind.
         const QByteArray newPicture = dropPicture(f, 0, QSize(20, 20));
+        f.album().clearPicture(1);
         f.album().setSlotTitle(0, QStringLiteral("new"));
         f.album().setName(QStringLiteral("b"));
         QCOMPARE(f.window().store().save().outcome, SaveReport::Outcome::Saved);
@@ -459,13 +468,22 @@ private Q_SLOTS:
         if (textWritten)
             writeFile(f.dataFolder() + "a", newText);
 
-        f.restart();
-        f.album().setName(QStringLiteral("a"));
-        QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
+        if (atStart) {
+            f.restart(QStringLiteral("a"));
+        } else {
+            f.restart();
+            f.album().setName(QStringLiteral("a"));
+            QCOMPARE(f.window().store().load().outcome, LoadReport::Outcome::Loaded);
+        }
         QCOMPARE(f.album().slotTitle(0), textWritten ? QStringLiteral("new") : QStringLiteral("old"));
+        QCOMPARE(f.album().naturalSize(0), textWritten ? QSize(20, 20) : QSize(10, 10));
+        QCOMPARE(f.album().hasPicture(1), !textWritten);
         QCOMPARE(readFile(f.dataFolder() + "a.files/000"), textWritten ? newPicture : oldPicture);
         QCOMPARE(readFile(f.dataFolder() + "a"), textWritten ? newText : oldText);
-        QCOMPARE(QDir(f.dataFolder() + "a.files").entryList(QDir::Files), QStringList{QStringLiteral("000")});
+        const QStringList left = textWritten ? QStringList{QStringLiteral("000")}
+                                             : QStringList{QStringLiteral("000"), QStringLiteral("001")};
+        QCOMPARE(QDir(f.dataFolder() + "a.files").entryList(QDir::Files), left);
+        QVERIFY(f.prompts().unexpected().isEmpty());
     }
 
     void fixedAlbumMode_data()
