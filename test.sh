@@ -9,6 +9,8 @@
 # started.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The tests run from the build folder; the clean-up names the scripts from here.
+here=$PWD
 . scripts/common.sh
 ensure_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
@@ -31,7 +33,7 @@ cups_started=""
 wayland_dir=""
 cleanup() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if [ -n "$cups_started" ]; then scripts/cups-test-server.sh stop >/dev/null 2>&1 || true; fi
+  if [ -n "$cups_started" ]; then "$here/scripts/cups-test-server.sh" stop >/dev/null 2>&1 || true; fi
   if [ -n "$wayland_dir" ]; then rm -rf "$wayland_dir"; fi
 }
 trap cleanup EXIT
