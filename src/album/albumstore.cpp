@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <system_error>
+
 namespace rumika {
 
 namespace {
@@ -309,15 +311,19 @@ void AlbumStore::readHeadersAhead(const QString &name)
     if (!exists(name))
         return;
     const QString folder = albumFilesFolder(name);
-    m_headersAheadName = name;
-    m_headersAhead = std::async(std::launch::async, [folder]() -> std::optional<StoredHeaders> {
-        if (QFileInfo::exists(folder + '/' + JournalName))
-            return std::nullopt;
-        StoredHeaders headers;
-        for (int s = 0; s < SlotCount; ++s)
-            headers[size_t(s)] = readStoredHeader(folder + '/' + slotFileName(s));
-        return headers;
-    });
+    try {
+        m_headersAhead = std::async(std::launch::async, [folder]() -> std::optional<StoredHeaders> {
+            if (QFileInfo::exists(folder + '/' + JournalName))
+                return std::nullopt;
+            StoredHeaders headers;
+            for (int s = 0; s < SlotCount; ++s)
+                headers[size_t(s)] = readStoredHeader(folder + '/' + slotFileName(s));
+            return headers;
+        });
+        m_headersAheadName = name;
+    } catch (const std::system_error &) {
+        // No thread to be had: load() reads the headers itself.
+    }
 }
 
 LoadReport AlbumStore::load()
