@@ -527,7 +527,7 @@ std::optional<Header> readHeader(QImageReader &reader, const QString &path, Pict
     }
 
     if (header.decoder == Decoder::Bmp) {
-        const std::optional<QSize> size = bmpSize(leadingBytes(path, BmpHeadersLength));
+        const std::optional<QSize> size = bmpSize(leading + file.read(BmpHeadersLength - leading.size()));
         if (!size)
             return fail(PictureError::Unreadable);
         header.stored = *size;

@@ -1,4 +1,5 @@
 #include "album/workfiles.h"
+#include "testhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QTest>
 
 using namespace rumika;
+using rumika::test::writeFile;
 
 // Clearing the work folder takes the program's own files and nothing else.
 class WorkFilesTest : public QObject
@@ -46,9 +48,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, removed);
         QTemporaryDir folder;
-        QFile file(folder.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        writeFile(folder.filePath(name), QByteArray());
         // A folder under a work picture's name is no work file.
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("005")));
         clearWorkFiles(folder.path());
