@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 namespace rumika {
 
@@ -14,6 +12,11 @@ namespace rumika {
 // keeps its work pictures and temporary files in a private sub-folder instead,
 // which it removes when it ends. Files other programs read (the hand-off picture,
 // the printer choice) stay in the work folder itself.
+//
+// The claim is the kernel's lock on the open lock file (flock): it ends with
+// the program however the program ends, so a claim is never left behind by one
+// that died, whatever process now has its number; and taking it writes nothing
+// that must reach the disk before the window can come up.
 class WorkFolderLock
 {
 public:
@@ -39,7 +42,7 @@ private:
     QString m_workFolder;
     QString m_pictureFolder;
     QString m_keepIfHolding;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lock = -1; // the open lock file, or -1 when no lock could be held
 };
 
 } // namespace rumika

@@ -1,9 +1,11 @@
 #include "platform/folders.h"
 #include "platform/textcodec.h"
+#include "platform/workfolderlock.h"
 #include "testhome.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTest>
 
 using namespace rumika;
@@ -73,6 +75,39 @@ private Q_SLOTS:
         QString error;
         const Folders f = findFolders(home.file("programs/rumika"), &error);
         QCOMPARE(error, f.workFolder);
+    }
+
+    // A lock file left by a program that ended without removing it (it died,
+    // or the machine went down) holds nothing, whatever process it names:
+    // process numbers come round again.
+    void leftLockFileIsTakenOver_data()
+    {
+        QTest::addColumn<QByteArray>("left");
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        QTest::newRow("names a process gone") << "999999\nrumika\n" + host + "\n";
+        QTest::newRow("names a running process") << QByteArray::number(QCoreApplication::applicationPid())
+                + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' + host + '\n';
+        QTest::newRow("empty, cut short") << QByteArray();
+    }
+
+    void leftLockFileIsTakenOver()
+    {
+        QFETCH(QByteArray, left);
+        TestHome home;
+        const QString work = home.file("work");
+        writeFile(work + "/rumika.lock", left);
+        {
+            WorkFolderLock first(work);
+            QVERIFY(!first.isPrivate());
+            // Held now: a second program keeps to a folder of its own, which
+            // the first does not take for abandoned.
+            WorkFolderLock second(work);
+            QVERIFY(second.isPrivate());
+            QVERIFY(QFileInfo(second.pictureFolder()).isDir());
+            QVERIFY(first.abandonedFolders().isEmpty());
+        }
+        QVERIFY(!QFileInfo::exists(work + "/rumika.lock"));
+        QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 };
 
