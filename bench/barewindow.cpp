@@ -2,6 +2,13 @@
 // painted, in a program that links Qt Widgets alone. Like the program under
 // RUMIKA_EXIT_WHEN_SHOWN, it writes a line once its window is on screen (it is
 // painted as it is exposed), then ends.
+//
+// With --hold it shows nothing: it writes a line once it is connected to the
+// display and stays until it is ended. The benchmark keeps one running while it
+// times starts on an X display, as a desktop's own programs keep their display
+// server in use: a server that no program holds starts over when its last
+// program leaves, and makes its keyboard map again for the next one, which
+// would then wait on that work.
 
 #include <QApplication>
 #include <QTimer>
@@ -9,10 +16,16 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--hold") == 0) {
+        std::printf("held\n");
+        std::fflush(stdout);
+        return QApplication::exec();
+    }
     QWidget window;
     window.resize(1000, 800);
     window.showMaximized();

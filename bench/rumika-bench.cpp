@@ -85,6 +85,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -1028,8 +1029,9 @@ bool placeAlbum(const QString &home, const QString &photos, const QProcessEnviro
 // (a program of its own that links Qt Widgets alone), taking turns, each in a
 // home of its own. On the offscreen platform always; on the X display as well
 // when one is set (DISPLAY), where both connect to a display server as on a
-// desktop. The album's pictures come behind the window: the figure is the
-// window's.
+// desktop: one that a program of the desktop holds meanwhile (the bare
+// window's --hold), so the server does not start over after each of them. The
+// album's pictures come behind the window: the figure is the window's.
 void Bench::startUp()
 {
     const QString program = QStringLiteral(RUMIKA_PROGRAM_FILE);
@@ -1046,6 +1048,19 @@ void Bench::startUp()
             note(QStringLiteral("  ! start-up (%1): the album could not be placed").arg(platform));
             continue;
         }
+        QProcess holder;
+        if (platform == QLatin1String("xcb")) {
+            holder.setProcessEnvironment(env);
+            holder.start(bare, {QStringLiteral("--hold")});
+            if (!holder.waitForReadyRead(30000)) {
+                note(QStringLiteral("  ! start-up (%1): the display could not be held").arg(platform));
+                continue;
+            }
+        }
+        const auto released = qScopeGuard([&holder] {
+            holder.kill();
+            holder.waitForFinished();
+        });
         std::vector<double> withAlbum, empty, floor;
         for (int i = 0; i < turns; ++i) {
             if (const auto shown = shownAfter(program, {AlbumName}, env))
