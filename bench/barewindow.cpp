@@ -3,6 +3,11 @@
 // RUMIKA_EXIT_WHEN_SHOWN, it writes a line once its window is on screen (it is
 // painted as it is exposed), then ends.
 //
+// With --text the window shows one line of Japanese text in a label: the
+// least a window with text does (fontconfig's configuration, Qt's font list, a
+// font and its fallbacks for the line's scripts), beside which the program's
+// own share of its start can be read.
+//
 // With --hold it shows nothing: it writes a line once it is connected to the
 // display and stays until it is ended. The benchmark keeps one running while it
 // times starts on an X display, as a desktop's own programs keep their display
@@ -11,6 +16,7 @@
 // would then wait on that work.
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -28,6 +34,8 @@ int main(int argc, char *argv[])
     }
     QWidget window;
     window.resize(1000, 800);
+    if (argc > 1 && std::strcmp(argv[1], "--text") == 0)
+        (new QLabel(QStringLiteral("アルバムの写真 Ver. 1"), &window))->move(20, 20);
     window.showMaximized();
     QTimer shown;
     QObject::connect(&shown, &QTimer::timeout, &window, [&] {

@@ -1061,17 +1061,19 @@ void Bench::startUp()
             holder.kill();
             holder.waitForFinished();
         });
-        std::vector<double> withAlbum, empty, floor;
+        std::vector<double> withAlbum, empty, floor, withText;
         for (int i = 0; i < turns; ++i) {
             if (const auto shown = shownAfter(program, {AlbumName}, env))
                 withAlbum.push_back(*shown);
             if (const auto shown = shownAfter(bare, {}, env))
                 floor.push_back(*shown);
+            if (const auto shown = shownAfter(bare, {QStringLiteral("--text")}, env))
+                withText.push_back(*shown);
             // Without an album, from the menu entry.
             if (const auto shown = shownAfter(program, {}, env))
                 empty.push_back(*shown);
         }
-        if (withAlbum.empty() || floor.empty() || empty.empty()) {
+        if (withAlbum.empty() || floor.empty() || empty.empty() || withText.empty()) {
             note(QStringLiteral("  ! start-up (%1): a window was not shown").arg(platform));
             continue;
         }
@@ -1080,6 +1082,15 @@ void Bench::startUp()
                               withAlbum, floor, 1.5, 0);
         beside.memory.clear();
         m_rows.append(beside);
+        // For reading only: the bare window above shows no text at all.
+        Row besideText =
+            timedRow(QStringLiteral("start-up with the album beside a bare window with a line of text (%1)")
+                         .arg(where),
+                     withAlbum, withText, 0, 0);
+        besideText.goal = QStringLiteral("(read only)");
+        besideText.verdict.clear();
+        besideText.memory.clear();
+        m_rows.append(besideText);
         const double started = median(empty);
         m_rows.append({QStringLiteral("start-up to the shown window (%1)").arg(where), ms(started), QString(),
                        QString(), QStringLiteral("< 500 ms"),
