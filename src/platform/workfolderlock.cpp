@@ -1,5 +1,7 @@
 #include "platform/workfolderlock.h"
 
+#include "platform/files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rumika {
@@ -26,16 +27,11 @@ struct LockOutcome
     int fd = -1;
 };
 
-bool sameFile(int fd, const QByteArray &path)
+// Whether the open file `fd` is the one now under `path`.
+bool sameFile(int fd, const QString &path)
 {
-    struct stat opened
-    {
-    };
-    struct stat named
-    {
-    };
-    return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
-        && opened.st_ino == named.st_ino;
+    const std::optional<FileIdentity> opened = fileIdentity(fd);
+    return opened && opened == fileIdentity(path);
 }
 
 // Takes the lock file at `path` for this program, making it if need be. The
@@ -56,7 +52,7 @@ LockOutcome takeLock(const QString &path)
             ::close(fd);
             return {held ? Claim::HeldByAnother : Claim::Impossible, -1};
         }
-        if (sameFile(fd, name)) {
+        if (sameFile(fd, path)) {
             const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
                 + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
                 + '\n';
@@ -77,8 +73,8 @@ void releaseLock(int fd, const QString &path)
 {
     if (fd < 0)
         return;
-    if (sameFile(fd, QFile::encodeName(path)))
-        ::unlink(QFile::encodeName(path).constData());
+    if (sameFile(fd, path))
+        QFile::remove(path);
     ::close(fd);
 }
 
